@@ -1,0 +1,18 @@
+#include "dusmeri/dusmeri_profile.h"
+
+#include "dusmeri/ibm_to_cbm.h"
+#include "frontend/session.h"
+
+namespace dusmeri {
+
+RunProfile make_profile() {
+  return RunProfile{
+      .banner = "IBM->CBM text converter by Vantrell",
+      .before_open = [](Session& session) { session.console.print_line(""); },
+      .translate = [](std::uint8_t byte) { return translate_ibm_char(byte); },
+      .line_end = ByteString(1, '\r'),
+      .closing_blank_line = true,
+  };
+}
+
+}  // namespace dusmeri

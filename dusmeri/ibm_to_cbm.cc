@@ -1,0 +1,139 @@
+#include "dusmeri/ibm_to_cbm.h"
+
+#include <array>
+#include <cstddef>
+
+namespace dusmeri {
+namespace {
+
+constexpr std::uint8_t kDoubleQuote = 34;
+constexpr std::uint8_t kRightHalfBlock = 222;
+constexpr std::uint8_t kUpperHalfBlock = 223;
+
+// The CBM line graphics. IBM box drawing of every line style (single, double and
+// mixed) maps to these by shape alone, since CBM text has single lines only.
+constexpr std::uint8_t kVertical = 221;     // │
+constexpr std::uint8_t kHorizontal = 192;   // ─
+constexpr std::uint8_t kTeeLeft = 179;      // ┤
+constexpr std::uint8_t kTeeRight = 171;     // ├
+constexpr std::uint8_t kTeeDown = 178;      // ┬
+constexpr std::uint8_t kTeeUp = 177;        // ┴
+constexpr std::uint8_t kCross = 123;        // ┼
+constexpr std::uint8_t kTopLeft = 176;      // ┌
+constexpr std::uint8_t kTopRight = 174;     // ┐
+constexpr std::uint8_t kBottomLeft = 173;   // └
+constexpr std::uint8_t kBottomRight = 189;  // ┘
+
+// Every byte but the control characters has a table entry, except the double
+// quote and the two half blocks, which translate_ibm_char handles by rules.
+constexpr bool has_table_entry(unsigned k) {
+  return k >= 32 && k <= 255 && k != kDoubleQuote && k != kRightHalfBlock && k != kUpperHalfBlock;
+}
+
+// The IBM signs 123 to 127.
+constexpr std::array<std::uint8_t, 5> kSigns = {
+    kTeeLeft, kVertical, kTeeRight, 0xA3, 0xBA,  // { | } ~ ⌂
+};
+
+// The IBM bytes 128 to 255. Accented letters lose their accent, keeping a letter
+// case of their own rather than their glyph's; Greek letters and mathematical
+// signs become a character of similar shape. 222 and 223 are never looked up.
+// clang-format off
+constexpr std::array<std::uint8_t, 128> kUpperHalf = {
+    // Ç     ü     é     â     ä     à     å     ç     ê     ë     è     ï     î     ì     Ä     Å
+    0x63, 0x75, 0x65, 0x61, 0x61, 0x61, 0x61, 0x63, 0x65, 0x65, 0x65, 0x69, 0x69, 0x69, 0x41, 0x41,
+    // É     æ     Æ     ô     ö     ò     û     ù     ÿ     Ö     Ü     ¢     £     ¥     ₧     ƒ
+    0x45, 0x61, 0x41, 0x6F, 0x6F, 0x6F, 0x75, 0x75, 0x79, 0x4F, 0x55, 0x63, 0x5C, 0xB2, 0x50, 0x66,
+    // á     í     ó     ú     ñ     Ñ     ª     º     ¿
+    0x61, 0x69, 0x6F, 0x75, 0x6E, 0x4E, 0xBE, 0xBC, 0x3F,
+    // ⌐       ¬          ½     ¼     ¡     «     »
+    kTopLeft, kTopRight, 0x32, 0x34, 0x21, 0x3C, 0x3E,
+    // ░ ▒ ▓, then │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    0xA9, 0xDF, 0xA6,
+    kVertical, kTeeLeft, kTeeLeft, kTeeLeft, kTopRight, kTopRight, kTeeLeft, kVertical,
+    kTopRight, kBottomRight, kBottomRight, kBottomRight, kTopRight,
+    // └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    kBottomLeft, kTeeUp, kTeeDown, kTeeRight, kHorizontal, kCross, kTeeRight, kTeeRight,
+    kBottomLeft, kTopLeft, kTeeUp, kTeeDown, kTeeRight, kHorizontal, kCross, kTeeUp,
+    // ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌; ╨ takes the ┘ graphic, not ┴.
+    kBottomRight, kTeeDown, kTeeDown, kBottomLeft, kBottomLeft, kTopLeft, kTopLeft, kCross,
+    kCross, kBottomRight, kTopLeft,
+    // █ ▄ ▌ as the CBM blocks; ▐ and ▀ have rules of their own.
+    0xDE, 0xA2, 0xA1, 0x00, 0x00,
+    // α     ß     Γ     π     Σ     σ     µ     τ     Φ     Θ     Ω     δ     ∞     φ     ε     ∩
+    0x61, 0x62, 0x74, 0x6E, 0x45, 0x61, 0x75, 0x74, 0x6F, 0x6F, 0x6E, 0x64, 0x30, 0x30, 0x45, 0x6E,
+    // ≡     ±     ≥     ≤     ⌠     ⌡     ÷     ≈     °     ∙     ·     √     ⁿ     ²     ■   nbsp
+    0x3D, 0x2B, 0x3E, 0x3C, 0x66, 0x6A, 0x25, 0x3D, 0x6F, 0x2E, 0x2E, 0x6A, 0x6E, 0x32, 0xBE, 0x20,
+};
+// clang-format on
+
+// The CBM byte for an IBM byte that has a table entry, run by run. CBM text has the
+// two letter ranges the other way round, so each letter moves by 32.
+constexpr std::uint8_t cbm_byte_for(unsigned k) {
+  if (k >= 65 && k <= 90) return static_cast<std::uint8_t>(k + 32);   // capitals
+  if (k >= 97 && k <= 122) return static_cast<std::uint8_t>(k - 32);  // small letters
+  if (k == 92) return '/';                                            // backslash
+  if (k == 95) return 0xA4;                                           // underscore
+  if (k == 96) return '\'';                                           // grave accent
+  if (k >= 123 && k <= 127) return kSigns[k - 123];
+  if (k >= 128) return kUpperHalf[k - 128];
+  return static_cast<std::uint8_t>(k);  // space, punctuation, digits, @ [ ] ^
+}
+
+constexpr std::size_t count_entries() {
+  std::size_t n = 0;
+  for (unsigned k = 0; k < 256; ++k) n += has_table_entry(k) ? 1 : 0;
+  return n;
+}
+
+constexpr std::size_t kEntries = count_entries();
+static_assert(kEntries == 221);
+
+struct Sets {
+  std::array<char, kEntries> source{};
+  std::array<char, kEntries> target{};
+};
+
+constexpr Sets make_sets() {
+  Sets sets;
+  std::size_t i = 0;
+  for (unsigned k = 0; k < 256; ++k) {
+    if (!has_table_entry(k)) continue;
+    sets.source[i] = static_cast<char>(k);
+    sets.target[i] = static_cast<char>(cbm_byte_for(k));
+    ++i;
+  }
+  return sets;
+}
+
+constexpr Sets kSets = make_sets();
+
+// A CBM control code in the output would change colours or move the cursor.
+constexpr bool targets_avoid_control_codes() {
+  for (char c : kSets.target) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 32 || (b >= 128 && b <= 159)) return false;
+  }
+  return true;
+}
+static_assert(targets_avoid_control_codes());
+
+}  // namespace
+
+constexpr CharTable ibm_to_cbm_table{ByteView(kSets.source.data(), kSets.source.size()),
+                                     ByteView(kSets.target.data(), kSets.target.size())};
+
+namespace {
+constexpr std::array<CharTableEntry, 256> kLookup = build_lookup(ibm_to_cbm_table);
+}  // namespace
+
+ByteString translate_ibm_char(std::uint8_t k) {
+  const CharTableEntry& entry = kLookup[k];
+  if (entry.present) return ByteString(1, from_byte(entry.byte));
+  if (k == kDoubleQuote) return ByteString(1, from_byte(kDoubleQuote));
+  if (k == kRightHalfBlock) return ByteString(right_half_block_sequence);
+  if (k == kUpperHalfBlock) return ByteString(upper_half_block_sequence);
+  return {};
+}
+
+}  // namespace dusmeri

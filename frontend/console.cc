@@ -1,0 +1,46 @@
+#include "frontend/console.h"
+
+#include "frontend/program_end.h"
+#include "frontend/runtime_errors.h"
+#include "frontend/session.h"
+
+void ConsoleChannel::open() {
+  if (!session_.os.open_console()) {
+    end_if_signalled(session_);
+    report_fatal_error(session_, kErrHardware, Site::console_open);
+  }
+  open_ = true;
+}
+
+void ConsoleChannel::close() {
+  if (!open_) return;
+  open_ = false;
+  session_.os.close_console();
+}
+
+void ConsoleChannel::print_text(ByteView text) {
+  // Byte 26 would end a DOS console stream; it is left out, the rest goes as is.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (to_byte(text[i]) == 26) {
+      write_out(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  write_out(text.substr(start));
+}
+
+void ConsoleChannel::print_line(ByteView text) {
+  print_text(text);
+  write_out("\r\n");
+}
+
+void ConsoleChannel::write_out(ByteView bytes) {
+  if (bytes.empty()) return;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (!session_.os.write_console(data, bytes.size())) {
+    // A hang-up shows first as a refused write; the signal decides the end then.
+    end_if_signalled(session_);
+    report_fatal_error(session_, kErrHardware, Site::console_write);
+  }
+}

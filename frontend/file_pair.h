@@ -1,0 +1,20 @@
+#pragma once
+
+#include "frontend/byte_string.h"
+
+struct Session;
+
+/// Whether an entry of this name exists in the current directory, of any type. The
+/// name is looked up as opening would take it: normalised where the naming rules
+/// accept it, else as typed.
+bool file_exists(Session& session, ByteView name);
+
+struct FilePair {
+  ByteString input;
+  ByteString output;
+};
+
+/// Asks for the input and the output name and checks them: both given, the input
+/// there (and neither "." nor ".."), the output not there. A failed check ends the
+/// program with its error block.
+FilePair select_file_pair(Session& session);

@@ -1,0 +1,175 @@
+#include "frontend/line_reader.h"
+
+#include <array>
+#include <cstring>
+
+#include "frontend/names.h"
+#include "frontend/program_end.h"
+#include "frontend/session.h"
+
+namespace {
+
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kNul = 0;
+constexpr std::uint8_t kCtrlZ = 26;
+
+// The bytes that stop a run of plain line data in normal mode. Byte 26 ends the
+// data of a disk file; from a device it is data like any other.
+constexpr std::array<bool, 256> make_stops(bool with_ctrl_z) {
+  std::array<bool, 256> stops{};
+  stops[kCr] = stops[kLf] = stops[kNul] = true;
+  stops[kCtrlZ] = with_ctrl_z;
+  return stops;
+}
+constexpr auto kDiskStops = make_stops(true);
+constexpr auto kDeviceStops = make_stops(false);
+
+}  // namespace
+
+LineReader::LineReader(Session& session) : session_(session) {}
+
+LineReader::~LineReader() {
+  if (session_.open_reader == this) session_.open_reader = nullptr;
+}
+
+void LineReader::open(ByteView name) {
+  ByteString directory;
+  if (!session_.os.current_directory(directory)) {
+    report_fatal_error(session_, kErrNoDirectory, Site::input_directory);
+  }
+  const NormalisedName normalised = normalise_name(name);
+  if (!normalised.ok) report_fatal_error(session_, kErrBadName, Site::input_name);
+  full_name_ = ::full_name(directory, normalised.name);
+
+  platform::OpenResult result;
+  for (;;) {
+    result = session_.os.open_read(normalised.name);
+    if (result.error != platform::DosError::interrupted) break;
+    end_if_signalled(session_);
+  }
+  if (result.error != platform::DosError::none) {
+    report_fatal_error(session_, input_open_error(result.error), Site::input_open);
+  }
+  handle_ = result.handle;
+  open_ = true;
+  session_.open_reader = this;
+  if (session_.os.file_kind(handle_) == platform::FileKind::character_device) {
+    device_ = true;
+    block_size_ = 1;
+    if (session_.os.set_raw(handle_) != platform::DosError::none) {
+      report_fatal_error(session_, kErrHardware, Site::input_device);
+    }
+  }
+}
+
+bool LineReader::fill_block() {
+  for (;;) {
+    const platform::IoResult result = session_.os.read(handle_, block_, block_size_);
+    if (result.error == platform::DosError::interrupted) {
+      end_if_signalled(session_);
+      continue;
+    }
+    if (result.error != platform::DosError::none) {
+      report_fatal_error(session_, read_error(result.error), Site::input_read);
+    }
+    count_ = result.count;
+    pos_ = 0;
+    return count_ > 0;
+  }
+}
+
+bool LineReader::take(std::uint8_t& byte) {
+  if (end_of_data_) return false;
+  if (pos_ == count_ && !fill_block()) {
+    end_of_data_ = true;
+    return false;
+  }
+  byte = block_[pos_++];
+  if (byte == kCtrlZ && !device_) {
+    give_back();  // it stays the next byte, and is never read
+    end_of_data_ = true;
+    return false;
+  }
+  return true;
+}
+
+void LineReader::append_run(std::uint8_t* line, std::size_t& length, std::size_t run) {
+  if (length + run > StringPool::kMaxInputLine) {
+    report_fatal_error(session_, kErrLineTooLong, Site::input_line);
+  }
+  std::memcpy(line + length, block_ + pos_, run);
+  length += run;
+  pos_ += run;
+}
+
+ByteView LineReader::read_line() {
+  std::uint8_t byte = 0;
+  if (!take(byte)) report_fatal_error(session_, kErrNoData, Site::no_data);
+
+  std::uint8_t* line = session_.pool.bytes.data();
+  std::size_t length = 0;
+  const auto& stops = device_ ? kDeviceStops : kDiskStops;
+  bool after_lf = false;
+  auto push = [&](std::uint8_t b) {
+    if (length == StringPool::kMaxInputLine) {
+      report_fatal_error(session_, kErrLineTooLong, Site::input_line);
+    }
+    line[length++] = b;
+  };
+  for (;;) {
+    if (!after_lf) {
+      if (byte == kCr) {
+        std::uint8_t next = 0;
+        if (take(next) && next != kLf) give_back();  // it begins the next line
+        break;
+      }
+      if (byte == kLf) {
+        push(byte);
+        after_lf = true;
+      } else if (byte != kNul) {
+        push(byte);
+      }
+    } else if (byte == kLf) {
+      push(byte);
+    } else if (byte == kNul) {
+      after_lf = false;
+    } else {
+      push(byte);  // a CR here is data: LF CR ends no line
+      after_lf = false;
+    }
+    if (!after_lf) {
+      // Plain data up to the next byte that matters goes across in one piece.
+      std::size_t run = 0;
+      while (pos_ + run < count_ && !stops[block_[pos_ + run]]) ++run;
+      if (run > 0) append_run(line, length, run);
+    }
+    if (!take(byte)) break;
+  }
+  return {reinterpret_cast<const char*>(line), length};
+}
+
+bool LineReader::at_end() {
+  if (end_of_data_) return true;
+  std::uint8_t byte = 0;
+  if (!take(byte)) return true;
+  give_back();
+  return false;
+}
+
+void LineReader::close() {
+  if (!open_) return;
+  open_ = false;
+  session_.open_reader = nullptr;
+  const platform::DosError error = session_.os.close(handle_);
+  if (error != platform::DosError::none) {
+    report_fatal_error(session_, file_error(error), Site::input_close);
+  }
+}
+
+void LineReader::close_quietly() {
+  if (!open_) return;
+  open_ = false;
+  session_.open_reader = nullptr;
+  session_.os.close(handle_);
+}

@@ -1,0 +1,125 @@
+#include "frontend/line_writer.h"
+
+#include <cstring>
+
+#include "frontend/line_reader.h"
+#include "frontend/names.h"
+#include "frontend/program_end.h"
+#include "frontend/session.h"
+
+using platform::DosError;
+
+LineWriter::LineWriter(Session& session) : session_(session) {}
+
+LineWriter::~LineWriter() {
+  if (session_.open_writer == this) session_.open_writer = nullptr;
+}
+
+void LineWriter::create(ByteView name, ByteView line_end) {
+  line_end_ = ByteString(line_end);
+  ByteString directory;
+  if (!session_.os.current_directory(directory)) {
+    report_fatal_error(session_, kErrNoDirectory, Site::output_directory);
+  }
+  const NormalisedName normalised = normalise_name(name);
+  if (!normalised.ok) report_fatal_error(session_, kErrBadName, Site::output_name);
+
+  // The console device is opened by name too: CON, in whatever directory.
+  const ByteString full = full_name(directory, normalised.name);
+  const bool is_input = session_.open_reader && session_.open_reader->full_name() == full;
+  if (is_input || full == full_name(directory, "CON")) {
+    report_fatal_error(session_, kErrFileIsOpen, Site::output_same_file);
+  }
+
+  const platform::OpenResult result = session_.os.create_exclusive(normalised.name);
+  if (result.error != DosError::none) {
+    report_fatal_error(session_, output_create_error(result.error), Site::output_create);
+  }
+  handle_ = result.handle;
+  open_ = true;
+  session_.open_writer = this;
+  cut_pending_ = true;
+  if (session_.os.file_kind(handle_) == platform::FileKind::character_device) {
+    device_ = true;
+    block_size_ = 1;
+    cut_pending_ = false;
+    if (session_.os.set_raw(handle_) != DosError::none) {
+      report_fatal_error(session_, kErrHardware, Site::output_device);
+    }
+  }
+}
+
+void LineWriter::write_line(ByteView line) {
+  put(line);
+  put(line_end_);
+  if (device_) write_block();
+}
+
+void LineWriter::put(ByteView bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    if (device_ && *data == 26) {  // never written to a device
+      ++data;
+      --left;
+      continue;
+    }
+    if (count_ == block_size_) write_block();
+    std::size_t n = block_size_ - count_;
+    if (n > left) n = left;
+    std::memcpy(block_ + count_, data, n);
+    count_ += n;
+    data += n;
+    left -= n;
+  }
+}
+
+void LineWriter::drop_handle() {
+  open_ = false;
+  session_.open_writer = nullptr;
+}
+
+void LineWriter::write_block() {
+  if (cut_pending_) {
+    cut_pending_ = false;
+    const DosError error = session_.os.truncate_here(handle_);
+    if (error != DosError::none) {
+      count_ = 0;
+      report_fatal_error(session_, file_error(error), Site::output_cut);
+    }
+  }
+  if (count_ == 0) return;
+  const std::size_t size = count_;
+  const platform::IoResult result = session_.os.write(handle_, block_, size);
+  count_ = 0;
+  if (result.count == size && result.error == DosError::none) return;
+  if (result.error == DosError::none || result.error == DosError::disk_full) {
+    // The disk is full: the file keeps what it took and is closed at once.
+    drop_handle();
+    session_.os.close(handle_);
+    report_fatal_error(session_, kErrDiskFull, Site::output_write);
+  }
+  report_fatal_error(session_, write_error(result.error), Site::output_write);
+}
+
+void LineWriter::close() {
+  if (!open_) return;
+  write_block();
+  if (const DosError error = session_.os.seek_end(handle_); error != DosError::none) {
+    report_fatal_error(session_, file_error(error), Site::output_seek);
+  }
+  drop_handle();
+  if (const DosError error = session_.os.close(handle_); error != DosError::none) {
+    report_fatal_error(session_, file_error(error), Site::output_close);
+  }
+}
+
+void LineWriter::close_quietly() {
+  if (!open_) return;
+  drop_handle();
+  if (cut_pending_) session_.os.truncate_here(handle_);
+  if (count_ > 0) session_.os.write(handle_, block_, count_);
+  count_ = 0;
+  session_.os.seek_end(handle_);
+  session_.os.close(handle_);
+}

@@ -1,0 +1,9 @@
+#include "frontend/progress_ticker.h"
+
+#include "frontend/console.h"
+
+void ProgressTicker::tick(std::size_t bytes) {
+  const std::size_t total = count_ + bytes;
+  count_ = total % kInterval;
+  if (total >= kInterval) console_.print_text(ByteString(total / kInterval, '.'));
+}

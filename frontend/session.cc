@@ -1,0 +1,12 @@
+#include "frontend/session.h"
+
+#include <utility>
+
+Session::Session(platform::Platform& os_in, ByteString name)
+    : os(os_in), program_name(std::move(name)), console(*this) {}
+
+void start_program(Session& session) {
+  session.os.start_program();
+  session.stdout_is_console = session.os.stdout_is_console();
+  session.stdin_is_console = session.os.stdin_is_console();
+}

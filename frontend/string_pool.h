@@ -1,0 +1,18 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+/// The one bounded memory that all strings of a run share: the input line being
+/// read and the output line built from it. Its size is fixed, so a line that does
+/// not fit ends the run with a run-time error instead of growing the process.
+struct StringPool {
+  /// Under 64 KB, as the run's string memory has always been.
+  static constexpr std::size_t kBytes = 65'520;
+  /// The longest input line and the longest output line a run takes.
+  static constexpr std::size_t kMaxInputLine = 32'766;
+  static constexpr std::size_t kMaxOutputLine = 32'767;
+
+  std::array<std::uint8_t, kBytes> bytes{};
+};

@@ -1,0 +1,122 @@
+#include "kelvaro/cbm_to_ibm.h"
+
+#include <array>
+#include <cstddef>
+
+namespace kelvaro {
+namespace {
+
+constexpr std::uint8_t kDoubleQuote = 34;
+
+// Below this the control codes without a fixed name are written as {CTRL+x}.
+constexpr std::uint8_t kFirstCodeWithoutCtrlForm = 27;
+
+// Every byte but the control codes has a table entry, except the double quote,
+// which translate_cbm_char passes through by a rule of its own.
+constexpr bool has_table_entry(unsigned k) {
+  return (k >= 32 && k <= 127 && k != kDoubleQuote) || k >= 160;
+}
+
+// The CBM signs 123 to 127.
+constexpr std::array<std::uint8_t, 5> kSigns = {
+    0xC5, 0xDD, 0xB3, 0xE3, 0x5C,  // ┼ ▌ │ π backslash
+};
+
+// The CBM graphics 160 to 191 drawn with the nearest IBM block and box-drawing
+// characters; where code page 437 has no such shape a close one stands in.
+constexpr std::array<std::uint8_t, 32> kGraphics = {
+    0x20, 0xDD, 0xDC, 0xC4, 0xC4, 0xB3, 0xB1, 0xB3,  // space ▌ ▄ ─ ─ │ ▒ │
+    0xB1, 0x2F, 0xB3, 0xC3, 0xC9, 0xC0, 0xBF, 0xC4,  // ▒ / │ ├ ╔ └ ┐ ─
+    0xDA, 0xC1, 0xC2, 0xB4, 0xB3, 0xDD, 0xDE, 0xDF,  // ┌ ┴ ┬ ┤ │ ▌ ▐ ▀
+    0xDF, 0xDC, 0xD9, 0xBB, 0xC8, 0xD9, 0xBC, 0xFE,  // ▀ ▄ ┘ ╗ ╚ ┘ ╝ ■
+};
+
+// The IBM byte for a CBM byte that has a table entry, run by run.
+constexpr std::uint8_t ibm_byte_for(unsigned k) {
+  if (k >= 65 && k <= 90) return static_cast<std::uint8_t>(k + 32);   // small letters
+  if (k >= 97 && k <= 122) return static_cast<std::uint8_t>(k - 32);  // capitals
+  if (k == 92) return 0x9C;                                           // pound sign
+  if (k == 95) return '<';                                            // left arrow
+  if (k == 96) return 0xC4;                                           // ─
+  if (k >= 123 && k <= 127) return kSigns[k - 123];
+  if (k >= 160 && k <= 191) return kGraphics[k - 160];
+  // The upper CBM codes repeat the graphics of lower ones, all but the last.
+  if (k >= 192 && k <= 223) return ibm_byte_for(k - 96);
+  if (k >= 224 && k <= 254) return ibm_byte_for(k - 64);
+  if (k == 255) return 0xE3;            // π, as 126
+  return static_cast<std::uint8_t>(k);  // space, punctuation, digits, @ [ ] ^
+}
+
+constexpr std::size_t count_entries() {
+  std::size_t n = 0;
+  for (unsigned k = 0; k < 256; ++k) n += has_table_entry(k) ? 1 : 0;
+  return n;
+}
+
+constexpr std::size_t kEntries = count_entries();
+static_assert(kEntries == 191);
+
+struct Sets {
+  std::array<char, kEntries> source{};
+  std::array<char, kEntries> target{};
+};
+
+constexpr Sets make_sets() {
+  Sets sets;
+  std::size_t i = 0;
+  for (unsigned k = 0; k < 256; ++k) {
+    if (!has_table_entry(k)) continue;
+    sets.source[i] = static_cast<char>(k);
+    sets.target[i] = static_cast<char>(ibm_byte_for(k));
+    ++i;
+  }
+  return sets;
+}
+
+constexpr Sets kSets = make_sets();
+
+struct NamedCode {
+  std::uint8_t code;
+  ByteView name;
+};
+
+// A fixed name wins over the {CTRL+x} form, so 5, 13 and 17 to 20 keep theirs.
+constexpr std::array<NamedCode, 36> control_code_names = {{
+    {5, "{Whi}"},    {13, "{Ret}"},   {17, "{Down}"},  {18, "{Rvon}"},  {19, "{Home}"},
+    {20, "{Del}"},   {28, "{Red}"},   {29, "{Rigt}"},  {30, "{Grn}"},   {31, "{Blu}"},
+    {129, "{Ora}"},  {133, "{f1}"},   {134, "{f2}"},   {135, "{f3}"},   {136, "{f4}"},
+    {137, "{f5}"},   {138, "{f6}"},   {139, "{f7}"},   {140, "{f8}"},   {141, "{Sh+Ret}"},
+    {144, "{Blk}"},  {145, "{Up}"},   {146, "{Rvof}"}, {147, "{Clr}"},  {148, "{Ins}"},
+    {149, "{Bro}"},  {150, "{LRed}"}, {151, "{Gy1}"},  {152, "{Gy2}"},  {153, "{LGrn}"},
+    {154, "{LBlu}"}, {155, "{Gy3}"},  {156, "{Pur}"},  {157, "{Left}"}, {158, "{Yel}"},
+    {159, "{Cyn}"},
+}};
+
+}  // namespace
+
+constexpr CharTable cbm_to_ibm_table{ByteView(kSets.source.data(), kSets.source.size()),
+                                     ByteView(kSets.target.data(), kSets.target.size())};
+
+namespace {
+constexpr std::array<CharTableEntry, 256> kLookup = build_lookup(cbm_to_ibm_table);
+}  // namespace
+
+ByteString control_code_name(std::uint8_t k) {
+  for (const NamedCode& named : control_code_names) {
+    if (named.code == k) return ByteString(named.name);
+  }
+  if (k < kFirstCodeWithoutCtrlForm) {
+    return "{CTRL+" + ByteString(1, from_byte(static_cast<std::uint8_t>(k + 64))) + "}";
+  }
+  return {};
+}
+
+ByteString translate_cbm_char(std::uint8_t k, ControlMode mode) {
+  const CharTableEntry& entry = kLookup[k];
+  if (entry.present) return ByteString(1, from_byte(entry.byte));
+  if (k == kDoubleQuote) return ByteString(1, from_byte(kDoubleQuote));
+  if (mode == ControlMode::convert) return control_code_name(k);
+  return {};
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,22 @@
+#include "kelvaro/control_question.h"
+
+#include "frontend/keys.h"
+#include "frontend/program_end.h"
+#include "frontend/session.h"
+
+namespace kelvaro {
+
+ControlMode ask_control_mode(Session& session) {
+  session.console.print_text("Convert CTRL codes to {Up}{Yel}..etc.. or miss out  (C/M) : ");
+  ByteString key;
+  while (key != "C" && key != "M" && key != "\x1b") key = upper_case(poll_key(session));
+  if (key == "\x1b") {
+    session.console.print_line("");
+    error_stop(session, "User termination by ESC key.");
+  }
+  session.console.print_line(key);
+  session.console.print_line("");
+  return key == "C" ? ControlMode::convert : ControlMode::miss_out;
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,175 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+// Far more polls than any prompt needs between two keys of a script.
+constexpr std::size_t kStuckAfterIdlePolls = 10'000;
+
+bool same_ignoring_case(const Bytes& a, const Bytes& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+           return up(x) == up(y);
+         });
+}
+
+}  // namespace
+
+FakeFile& FakePlatform::add_file(const Bytes& name, Bytes data) {
+  FakeFile& f = files[name];
+  f.data = std::move(data);
+  return f;
+}
+
+const Bytes& FakePlatform::contents(const Bytes& name) const { return files.at(name).data; }
+
+void FakePlatform::type(const Bytes& text) {
+  for (char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
+}
+
+int FakePlatform::pending_signal() const {
+  if (signal_number != 0 && polls >= signal_after_polls) return signal_number;
+  return 0;
+}
+
+void FakePlatform::exit_program(int status) { throw FakeExit{status}; }
+
+bool FakePlatform::open_console() {
+  if (console_refuses_open) return false;
+  console_open_now = true;
+  return true;
+}
+
+bool FakePlatform::write_console(const std::uint8_t* data, std::size_t size) {
+  if (console.size() + size > console_fails_after) return false;
+  console.append(reinterpret_cast<const char*>(data), size);
+  return true;
+}
+
+bool FakePlatform::key_waiting() {
+  ++polls;
+  if (!keys.empty()) {
+    idle_polls_ = 0;
+    return true;
+  }
+  if (++idle_polls_ > kStuckAfterIdlePolls) throw FakeStuck("waiting for a key never typed");
+  return false;
+}
+
+BiosKey FakePlatform::take_key() {
+  const BiosKey key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void FakePlatform::flush_and_wait_key() {
+  ++waits_for_key;
+  keys.clear();
+}
+
+int FakePlatform::read_stdin_byte() {
+  ++polls;
+  if (stdin_bytes.empty()) return kStdinEnd;
+  const int b = stdin_bytes.front();
+  stdin_bytes.pop_front();
+  return b;
+}
+
+bool FakePlatform::current_directory(Bytes& out) {
+  if (directory_gone) return false;
+  out = directory;
+  return true;
+}
+
+const Bytes* FakePlatform::find(const Bytes& name) const {
+  if (files.count(name)) return &files.find(name)->first;
+  for (const auto& [entry, file] : files) {
+    if (same_ignoring_case(entry, name)) return &entry;
+  }
+  return nullptr;
+}
+
+bool FakePlatform::name_exists(const Bytes& name) {
+  return name == "." || name == ".." || find(name) != nullptr;
+}
+
+OpenResult FakePlatform::open_read(const Bytes& name) {
+  if (directory_gone) return {-1, DosError::path_not_found};
+  const Bytes* entry = find(name);
+  if (!entry) return {-1, DosError::file_not_found};
+  const FakeFile& f = files.at(*entry);
+  if (f.open_error != DosError::none) return {-1, f.open_error};
+  if (f.directory) return {-1, DosError::access_denied};
+  handles_[next_handle_] = {*entry, 0};
+  return {next_handle_++, DosError::none};
+}
+
+OpenResult FakePlatform::create_exclusive(const Bytes& name) {
+  if (before_create) before_create();
+  if (directory_gone) return {-1, DosError::path_not_found};
+  if (find(name)) return {-1, DosError::already_exists};
+  if (create_error != DosError::none) return {-1, create_error};
+  files[name] = FakeFile{};
+  files[name].device = create_as_device;
+  handles_[next_handle_] = {name, 0};
+  return {next_handle_++, DosError::none};
+}
+
+FakePlatform::Open& FakePlatform::handle(FileHandle h) {
+  auto it = handles_.find(h);
+  if (it == handles_.end()) throw std::logic_error("use of a handle that is not open");
+  return it->second;
+}
+
+FileKind FakePlatform::file_kind(FileHandle h) {
+  return files.at(handle(h).name).device ? FileKind::character_device : FileKind::disk;
+}
+
+DosError FakePlatform::set_raw(FileHandle h) { return files.at(handle(h).name).raw_error; }
+
+IoResult FakePlatform::read(FileHandle h, std::uint8_t* buffer, std::size_t size) {
+  Open& o = handle(h);
+  const FakeFile& f = files.at(o.name);
+  if (o.position >= f.read_fails_after) return {0, f.read_error};
+  std::size_t n = std::min({size, f.read_chunk, f.data.size() - std::min(o.position, f.data.size()),
+                            f.read_fails_after - o.position});
+  std::copy_n(f.data.begin() + static_cast<std::ptrdiff_t>(o.position), n, buffer);
+  o.position += n;
+  return {n, DosError::none};
+}
+
+IoResult FakePlatform::write(FileHandle h, const std::uint8_t* data, std::size_t size) {
+  ++write_calls;
+  Open& o = handle(h);
+  FakeFile& f = files.at(o.name);
+  if (f.write_error != DosError::none) return {0, f.write_error};
+  const std::size_t room = f.capacity > o.position ? f.capacity - o.position : 0;
+  const std::size_t n = std::min(size, room);
+  if (f.data.size() < o.position + n) f.data.resize(o.position + n);
+  std::copy_n(data, n, f.data.begin() + static_cast<std::ptrdiff_t>(o.position));
+  o.position += n;
+  return {n, n < size ? DosError::disk_full : DosError::none};
+}
+
+DosError FakePlatform::truncate_here(FileHandle h) {
+  ++truncations;
+  Open& o = handle(h);
+  files.at(o.name).data.resize(o.position);
+  return DosError::none;
+}
+
+DosError FakePlatform::seek_end(FileHandle h) {
+  Open& o = handle(h);
+  o.position = files.at(o.name).data.size();
+  return DosError::none;
+}
+
+DosError FakePlatform::close(FileHandle h) {
+  const Bytes name = handle(h).name;
+  handles_.erase(h);
+  return files.at(name).close_error;
+}
+
+}  // namespace platform

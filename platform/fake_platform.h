@@ -1,0 +1,123 @@
+#pragma once
+
+// An in-memory platform for tests: scripted keys and standard input, a recorded
+// console and standard output, a small directory of files with faults to order,
+// and an end of the program that throws instead of leaving the process.
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+/// Thrown by FakePlatform::exit_program in place of ending the process.
+struct FakeExit {
+  int status;
+};
+
+/// Thrown when the program waits for a key that the test never types.
+struct FakeStuck : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct FakeFile {
+  Bytes data;
+  bool directory = false;
+  bool device = false;
+  /// Faults: opening it fails; reading fails once `read_fails_after` bytes are read;
+  /// the disk takes at most `capacity` bytes; a write fails outright.
+  DosError open_error = DosError::none;
+  std::size_t read_fails_after = std::numeric_limits<std::size_t>::max();
+  DosError read_error = DosError::io_error;
+  std::size_t capacity = std::numeric_limits<std::size_t>::max();
+  DosError write_error = DosError::none;
+  DosError close_error = DosError::none;
+  DosError raw_error = DosError::none;
+  /// Bytes handed out per read, to imitate a pipe or a device that delivers little.
+  std::size_t read_chunk = std::numeric_limits<std::size_t>::max();
+};
+
+class FakePlatform final : public Platform {
+ public:
+  // --- What the test sets up ---
+  bool stdin_console = true;
+  bool stdout_console = true;
+  std::deque<BiosKey> keys;          // typed at the console
+  std::deque<int> stdin_bytes;       // redirected standard input
+  std::map<Bytes, FakeFile> files;   // the current directory, by name on disk
+  Bytes directory = "/work/fake";
+  bool directory_gone = false;
+  bool console_refuses_open = false;
+  std::size_t console_fails_after = std::numeric_limits<std::size_t>::max();
+  DosError create_error = DosError::none;
+  bool create_as_device = false;  // the output turns out to be a character device
+  /// Called just before the output file is created (to make an entry appear).
+  std::function<void()> before_create;
+  /// A signal that arrives once this many key polls have been made (0: never).
+  int signal_number = 0;
+  std::size_t signal_after_polls = 0;
+
+  // --- What the test reads back ---
+  Bytes console;     // every byte written to the console
+  Bytes stdout_text; // every byte written to standard output
+  bool console_open_now = false;
+  int waits_for_key = 0;   // flush_and_wait_key calls
+  std::size_t polls = 0;
+  std::size_t truncations = 0;
+  std::size_t write_calls = 0;
+  std::size_t open_handles() const { return handles_.size(); }
+
+  /// Adds a file of the current directory.
+  FakeFile& add_file(const Bytes& name, Bytes data = {});
+  /// The contents of a file, or throws when it does not exist.
+  const Bytes& contents(const Bytes& name) const;
+  bool has_file(const Bytes& name) const { return files.count(name) != 0; }
+  /// Types the bytes of `text` as ordinary keys.
+  void type(const Bytes& text);
+
+  // --- Platform ---
+  void start_program() override {}
+  bool stdin_is_console() const override { return stdin_console; }
+  bool stdout_is_console() const override { return stdout_console; }
+  int pending_signal() const override;
+  [[noreturn]] void exit_program(int status) override;
+  bool open_console() override;
+  bool write_console(const std::uint8_t* data, std::size_t size) override;
+  void close_console() override { console_open_now = false; }
+  bool key_waiting() override;
+  BiosKey take_key() override;
+  void flush_and_wait_key() override;
+  int read_stdin_byte() override;
+  void write_stdout(std::uint8_t byte) override { stdout_text += static_cast<char>(byte); }
+  bool current_directory(Bytes& out) override;
+  bool name_exists(const Bytes& name) override;
+  OpenResult open_read(const Bytes& name) override;
+  OpenResult create_exclusive(const Bytes& name) override;
+  FileKind file_kind(FileHandle handle) override;
+  DosError set_raw(FileHandle handle) override;
+  IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
+  IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+  DosError truncate_here(FileHandle handle) override;
+  DosError seek_end(FileHandle handle) override;
+  DosError close(FileHandle handle) override;
+
+ private:
+  struct Open {
+    Bytes name;
+    std::size_t position = 0;
+  };
+  const Bytes* find(const Bytes& name) const;
+  Open& handle(FileHandle h);
+
+  std::map<FileHandle, Open> handles_;
+  FileHandle next_handle_ = 5;
+  std::size_t idle_polls_ = 0;
+};
+
+}  // namespace platform

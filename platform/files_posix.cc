@@ -1,0 +1,144 @@
+#include "platform/files_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+#include "platform/cp437.h"
+#include "platform/errno_map.h"
+
+namespace platform {
+namespace {
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A name from the dialogue never holds these; one that did could leave the
+// current directory, so it finds nothing.
+bool plain_entry_name(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+std::string PosixFiles::disk_name(const Bytes& dos_name) const {
+  if (!utf8_names_) return dos_name;
+  std::string out;
+  for (char c : dos_name) {
+    char utf8[4];
+    const int n = cp437_to_utf8(static_cast<std::uint8_t>(c), utf8);
+    out.append(utf8, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::optional<std::string> PosixFiles::find(const Bytes& dos_name, DosError& error) const {
+  error = DosError::file_not_found;
+  const std::string wanted = disk_name(dos_name);
+  if (!plain_entry_name(wanted)) return std::nullopt;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
+  if (!dir) {
+    error = errno == ENOENT ? DosError::path_not_found : dos_error_from_errno(errno);
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == wanted) return name;
+    if (equal_ignoring_case(name, wanted) && (!best || name < *best)) best = name;
+  }
+  return best;
+}
+
+bool PosixFiles::current_directory(Bytes& out) const {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return false;
+  out = buffer;
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  if (out == "/") out.clear();
+  return true;
+}
+
+OpenResult PosixFiles::open_read(const Bytes& name) const {
+  DosError why = DosError::none;
+  const std::optional<std::string> entry = find(name, why);
+  if (!entry) return {-1, why};
+  const int fd = ::open(entry->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {-1, dos_error_from_errno(errno)};
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {-1, DosError::access_denied};
+  }
+  return {fd, DosError::none};
+}
+
+OpenResult PosixFiles::create_exclusive(const Bytes& name) const {
+  DosError why = DosError::none;
+  if (find(name, why)) return {-1, DosError::already_exists};
+  if (why == DosError::path_not_found) return {-1, why};
+  const std::string path = disk_name(name);
+  if (!plain_entry_name(path)) return {-1, DosError::path_not_found};
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return {-1, dos_error_from_errno(errno)};
+  return {fd, DosError::none};
+}
+
+FileKind PosixFiles::file_kind(FileHandle handle) {
+  struct stat st {};
+  if (fstat(handle, &st) == 0 && S_ISCHR(st.st_mode)) return FileKind::character_device;
+  return FileKind::disk;
+}
+
+IoResult PosixFiles::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+  const ssize_t n = ::read(handle, buffer, size);
+  if (n < 0) return {0, dos_error_from_errno(errno)};
+  return {static_cast<std::size_t>(n), DosError::none};
+}
+
+IoResult PosixFiles::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(handle, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;  // a line is never left half written
+      return {done, dos_error_from_errno(errno)};
+    }
+    if (n == 0) break;  // the device takes no more
+    done += static_cast<std::size_t>(n);
+  }
+  return {done, DosError::none};
+}
+
+DosError PosixFiles::truncate_here(FileHandle handle) {
+  const off_t position = lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return dos_error_from_errno(errno);
+  if (ftruncate(handle, position) != 0) return dos_error_from_errno(errno);
+  return DosError::none;
+}
+
+DosError PosixFiles::seek_end(FileHandle handle) {
+  if (lseek(handle, 0, SEEK_END) < 0) return dos_error_from_errno(errno);
+  return DosError::none;
+}
+
+DosError PosixFiles::close(FileHandle handle) {
+  if (::close(handle) != 0 && errno != EINTR) return dos_error_from_errno(errno);
+  return DosError::none;
+}
+
+}  // namespace platform

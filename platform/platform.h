@@ -1,0 +1,131 @@
+#pragma once
+
+// The small interface through which the front end reaches the operating system.
+// It offers what the programs need of DOS and of the PC keyboard BIOS: the console
+// device, key polling, redirected standard input and output, files in the current
+// directory, pending signals and the end of the process. The POSIX implementation
+// lives in posix_platform.*; tests use fake_platform.*.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+using Bytes = std::string;
+
+/// A key as the PC keyboard BIOS reports it: a character byte and a scan code.
+/// Extended keys (cursor keys, function keys, Alt combinations) have ch 0.
+struct BiosKey {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const BiosKey&, const BiosKey&) = default;
+};
+
+/// The outcome of a failed system call, in the terms of DOS. The front end turns
+/// it into a run-time error number according to the operation that failed.
+enum class DosError {
+  none,
+  file_not_found,
+  path_not_found,  // the directory of the file, or the current one, does not exist
+  access_denied,
+  sharing_violation,  // a sharing or lock conflict
+  write_protected,
+  too_many_open_files,
+  disk_full,  // no room on the device (for a create: no room for the entry)
+  already_exists,
+  io_error,     // a hardware failure
+  interrupted,  // a signal arrived while the call waited
+  other,
+};
+
+using FileHandle = int;
+
+struct OpenResult {
+  FileHandle handle = -1;
+  DosError error = DosError::none;
+};
+
+struct IoResult {
+  std::size_t count = 0;  // bytes moved, also when the call then failed
+  DosError error = DosError::none;
+};
+
+enum class FileKind { disk, character_device };
+
+/// Result of reading one byte from redirected standard input.
+enum : int { kStdinEnd = -1, kStdinInterrupted = -2 };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Start and end of a program --------------------------------------------
+
+  /// Sets up what the whole run needs (signal handling, locale, console flags).
+  virtual void start_program() = 0;
+  /// Whether standard input, and standard output, is the console (a terminal).
+  virtual bool stdin_is_console() const = 0;
+  virtual bool stdout_is_console() const = 0;
+  /// The number of a terminating signal that has arrived, or 0.
+  virtual int pending_signal() const = 0;
+  /// Puts the terminal back as it was at the start and ends the process with
+  /// `status`. Never returns.
+  [[noreturn]] virtual void exit_program(int status) = 0;
+
+  // --- The console device ------------------------------------------------------
+
+  /// Opens the console (the controlling terminal, else standard output) and
+  /// switches it to raw mode. False when that is refused.
+  virtual bool open_console() = 0;
+  /// Writes bytes to the console; every byte has reached the device on return.
+  /// False when the device refuses the write.
+  virtual bool write_console(const std::uint8_t* data, std::size_t size) = 0;
+  virtual void close_console() = 0;
+
+  // --- Keyboard (while standard input is the console) ---------------------------
+
+  /// Whether a key is waiting. May wait a few milliseconds before it answers no,
+  /// so that a polling loop costs next to nothing.
+  virtual bool key_waiting() = 0;
+  /// Takes the waiting key. Only called after key_waiting() said yes.
+  virtual BiosKey take_key() = 0;
+  /// Empties the keyboard buffer, then waits for one key and takes it.
+  virtual void flush_and_wait_key() = 0;
+
+  // --- Redirected standard input and standard output ----------------------------
+
+  /// One byte of standard input, waiting until it is there; kStdinEnd when it is
+  /// exhausted (or unreadable), kStdinInterrupted when a signal came first.
+  virtual int read_stdin_byte() = 0;
+  /// Writes one character to standard output, unbuffered. Failures are ignored:
+  /// this only carries the run-time error report.
+  virtual void write_stdout(std::uint8_t byte) = 0;
+
+  // --- Files of the current directory -------------------------------------------
+  // Names are DOS names as the front end made them (bytes 128 to 167 are code
+  // page 437); the platform finds them without regard to the case of a-z.
+
+  /// The current directory, without a trailing '/'; false when it is gone.
+  virtual bool current_directory(Bytes& out) = 0;
+  /// Whether an entry of this name exists, of any type. Never fails.
+  virtual bool name_exists(const Bytes& name) = 0;
+  /// Opens an existing file for reading only.
+  virtual OpenResult open_read(const Bytes& name) = 0;
+  /// Creates a new file, exclusively, under the name as given (upper case);
+  /// already_exists when any entry of that name is there, in any case.
+  virtual OpenResult create_exclusive(const Bytes& name) = 0;
+  virtual FileKind file_kind(FileHandle handle) = 0;
+  /// Switches a character device to raw mode.
+  virtual DosError set_raw(FileHandle handle) = 0;
+  /// Reads up to `size` bytes; count 0 and no error at the end of the file.
+  virtual IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) = 0;
+  /// Writes `size` bytes; a count below `size` without error means the device is full.
+  virtual IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
+  /// Cuts the file at the current position.
+  virtual DosError truncate_here(FileHandle handle) = 0;
+  virtual DosError seek_end(FileHandle handle) = 0;
+  virtual DosError close(FileHandle handle) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/signals_posix.h"
+#include "platform/terminal_posix.h"
+
+namespace platform {
+namespace {
+
+// How long one "is a key waiting?" may block before it answers no. Long enough
+// that a prompt left waiting costs next to no CPU, short enough for signals and
+// for the feel of the editor.
+constexpr int kKeyPollMs = 20;
+
+bool utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Terminal bytes from standard input, with a timed wait for each.
+class StdinSource final : public TimedByteSource {
+ public:
+  int next(int timeout_ms) override {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&p, 1, timeout_ms);
+    if (ready == 0) return kNoByte;
+    if (ready < 0) return errno == EINTR ? kNoByte : kEndOfInput;
+    std::uint8_t byte = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return kNoByte;
+    return kEndOfInput;
+  }
+};
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() : files_(false) {}
+
+void PosixPlatform::start_program() {
+  utf8_ = utf8_locale();
+  files_ = PosixFiles(utf8_);
+  stdin_tty_ = isatty(STDIN_FILENO) == 1;
+  stdout_tty_ = isatty(STDOUT_FILENO) == 1;
+  install_signal_handlers();
+}
+
+int PosixPlatform::pending_signal() const { return pending_signal_number(); }
+
+void PosixPlatform::exit_program(int status) {
+  TerminalModes::restore_all();
+  std::exit(status);
+}
+
+bool PosixPlatform::open_console() {
+  console_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (console_fd_ < 0) {
+    // No controlling terminal: the dialogue goes to standard output, in order.
+    console_fd_ = STDOUT_FILENO;
+  }
+  console_is_tty_ = isatty(console_fd_) == 1;
+  if (console_is_tty_ && !TerminalModes::make_raw(console_fd_, false)) return false;
+  if (stdin_tty_ && !TerminalModes::make_raw(STDIN_FILENO, true)) return false;
+  return true;
+}
+
+bool PosixPlatform::write_console(const std::uint8_t* data, std::size_t size) {
+  if (console_fd_ < 0) return false;
+  if (!utf8_) return write_all(console_fd_, reinterpret_cast<const char*>(data), size);
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    char utf8[4];
+    const int n = cp437_to_utf8(data[i], utf8);
+    out.append(utf8, static_cast<std::size_t>(n));
+  }
+  return write_all(console_fd_, out.data(), out.size());
+}
+
+void PosixPlatform::close_console() {
+  // The terminal stays open until the end of the program, which puts its
+  // settings back through it.
+  if (console_fd_ > STDERR_FILENO && !console_is_tty_) ::close(console_fd_);
+}
+
+bool PosixPlatform::read_key(int wait_ms) {
+  StdinSource source;
+  const int first = source.next(wait_ms);
+  if (first == kEndOfInput) {
+    // The terminal is gone: end the program as a hang-up would.
+    note_hang_up();
+    return false;
+  }
+  if (first < 0) return false;
+  waiting_key_ = decode_key(static_cast<std::uint8_t>(first), source, utf8_);
+  return waiting_key_.has_value();
+}
+
+bool PosixPlatform::key_waiting() {
+  if (waiting_key_) return true;
+  return read_key(kKeyPollMs);
+}
+
+BiosKey PosixPlatform::take_key() {
+  const BiosKey key = waiting_key_.value_or(BiosKey{});
+  waiting_key_.reset();
+  return key;
+}
+
+void PosixPlatform::flush_and_wait_key() {
+  waiting_key_.reset();
+  if (stdin_tty_) tcflush(STDIN_FILENO, TCIFLUSH);
+  while (pending_signal_number() == 0 && !read_key(-1)) {
+  }
+  waiting_key_.reset();
+}
+
+int PosixPlatform::read_stdin_byte() {
+  std::uint8_t byte = 0;
+  const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+  if (n == 1) return byte;
+  if (n < 0 && errno == EINTR) return kStdinInterrupted;
+  return kStdinEnd;
+}
+
+void PosixPlatform::write_stdout(std::uint8_t byte) {
+  const char c = static_cast<char>(byte);
+  write_all(STDOUT_FILENO, &c, 1);
+}
+
+bool PosixPlatform::name_exists(const Bytes& name) {
+  DosError why = DosError::none;
+  return files_.find(name, why).has_value();
+}
+
+OpenResult PosixPlatform::open_read(const Bytes& name) { return files_.open_read(name); }
+
+OpenResult PosixPlatform::create_exclusive(const Bytes& name) {
+  return files_.create_exclusive(name);
+}
+
+DosError PosixPlatform::set_raw(FileHandle handle) {
+  if (isatty(handle) != 1) return DosError::none;  // other devices pass bytes as they are
+  return TerminalModes::make_raw(handle, true) ? DosError::none : DosError::io_error;
+}
+
+IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+  return PosixFiles::read(handle, buffer, size);
+}
+
+}  // namespace platform

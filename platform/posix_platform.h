@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/files_posix.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+/// The platform on Linux and other POSIX systems: the controlling terminal as the
+/// console (standard output when there is none), keys decoded from what the
+/// terminal sends, files of the current directory found without regard to case.
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform();
+
+  void start_program() override;
+  bool stdin_is_console() const override { return stdin_tty_; }
+  bool stdout_is_console() const override { return stdout_tty_; }
+  int pending_signal() const override;
+  [[noreturn]] void exit_program(int status) override;
+
+  bool open_console() override;
+  bool write_console(const std::uint8_t* data, std::size_t size) override;
+  void close_console() override;
+
+  bool key_waiting() override;
+  BiosKey take_key() override;
+  void flush_and_wait_key() override;
+
+  int read_stdin_byte() override;
+  void write_stdout(std::uint8_t byte) override;
+
+  bool current_directory(Bytes& out) override { return files_.current_directory(out); }
+  bool name_exists(const Bytes& name) override;
+  OpenResult open_read(const Bytes& name) override;
+  OpenResult create_exclusive(const Bytes& name) override;
+  FileKind file_kind(FileHandle handle) override { return PosixFiles::file_kind(handle); }
+  DosError set_raw(FileHandle handle) override;
+  IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
+  IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
+    return PosixFiles::write(handle, data, size);
+  }
+  DosError truncate_here(FileHandle handle) override { return PosixFiles::truncate_here(handle); }
+  DosError seek_end(FileHandle handle) override { return PosixFiles::seek_end(handle); }
+  DosError close(FileHandle handle) override { return PosixFiles::close(handle); }
+
+ private:
+  /// Reads and decodes one key press; false when none came within `wait_ms`.
+  bool read_key(int wait_ms);
+
+  bool utf8_ = false;
+  bool stdin_tty_ = false;
+  bool stdout_tty_ = false;
+  int console_fd_ = -1;
+  bool console_is_tty_ = false;
+  std::optional<BiosKey> waiting_key_;
+  PosixFiles files_;
+};
+
+}  // namespace platform
