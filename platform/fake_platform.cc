@@ -113,6 +113,7 @@ OpenResult FakePlatform::create_exclusive(const Bytes& name) {
   if (create_error != DosError::none) return {-1, create_error};
   files[name] = FakeFile{};
   files[name].device = create_as_device;
+  files[name].capacity = new_file_capacity;
   handles_[next_handle_] = {name, 0};
   return {next_handle_++, DosError::none};
 }

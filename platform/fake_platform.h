@@ -57,6 +57,8 @@ class FakePlatform final : public Platform {
   std::size_t console_fails_after = std::numeric_limits<std::size_t>::max();
   DosError create_error = DosError::none;
   bool create_as_device = false;  // the output turns out to be a character device
+  /// How many bytes the disk takes into a file the program creates.
+  std::size_t new_file_capacity = std::numeric_limits<std::size_t>::max();
   /// Called just before the output file is created (to make an entry appear).
   std::function<void()> before_create;
   /// A signal that arrives once this many key polls have been made (0: never).

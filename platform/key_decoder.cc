@@ -39,9 +39,10 @@
 // them bracketed paste's CSI 200~ and CSI 201~, focus reports CSI I and CSI O,
 // cursor and device reports and SGR mouse reports; CSI M with the three bytes of
 // an X10 mouse report; every other SS3; modifiers beyond Shift, Alt and Ctrl.
-// A byte below 0x20 or above 0x7E inside a sequence cuts it off; it is dropped
-// and that byte begins the next key, so an ESC there starts a new sequence.
-// A sequence that stops for kSequenceDelayMs before its final byte is dropped.
+// A byte below 0x20 or above 0x7E inside a sequence (but for the raw bytes of a
+// mouse report) cuts it off: the sequence is dropped and that byte begins the
+// next key, so an ESC there starts a new one. A sequence that stops for longer
+// than kSequenceDelayMs before its end is dropped with what came of it.
 //
 // Outside sequences:
 //   ESC, then nothing for kEscDelayMs   the ESC key, 27
@@ -171,7 +172,7 @@ struct Sequence {
   std::string intermediates;
   std::uint8_t final = 0;
   std::uint8_t linux_key = 0;  // the letter after the Linux console's CSI [
-  bool malformed = false;      // overlong, or parameters after intermediates
+  bool overlong = false;
 };
 
 // The numbers of a parameter string "n" or "n;m" (-1 for an empty one).
@@ -330,7 +331,7 @@ std::optional<SequenceKey> ss3_key(const Sequence& seq, const Numbers& nums) {
 }
 
 std::optional<SequenceKey> sequence_key(const Sequence& seq) {
-  if (seq.malformed || !seq.intermediates.empty()) return std::nullopt;
+  if (seq.overlong || !seq.intermediates.empty()) return std::nullopt;
   const std::optional<Numbers> nums = parse_numbers(seq.params);
   if (!nums) return std::nullopt;
   return seq.introducer == 'O' ? ss3_key(seq, *nums) : csi_key(seq, *nums);
@@ -339,7 +340,7 @@ std::optional<SequenceKey> sequence_key(const Sequence& seq) {
 // rxvt ends its Shift form of the n~ keys with '$', which is an intermediate
 // byte to any other reader of sequences.
 bool is_rxvt_shift_end(const Sequence& seq, int byte) {
-  return byte == '$' && seq.introducer == '[' && !seq.malformed && seq.intermediates.empty() &&
+  return byte == '$' && seq.introducer == '[' && !seq.overlong && seq.intermediates.empty() &&
          !seq.params.empty() && std::all_of(seq.params.begin(), seq.params.end(), [](char c) {
            return c >= '0' && c <= '9';
          });
@@ -389,26 +390,30 @@ class Decoder {
   }
 
   Outcome alt_of(std::uint8_t byte) {
-    if (byte < 0x80) return key_or_nothing(alt_key(plain_key(byte).scan));
-    // The PC has no Alt form of these; a UTF-8 character is still read whole,
-    // so that none of its bytes is taken for a key.
-    if (utf8_) {
-      const Outcome ch = utf8_char(byte);
-      if (ch.next_press >= 0) return ch;
-    }
-    return nothing();
+    // The PC has no Alt form of the bytes above ASCII. In UTF-8 the rest of
+    // such a character follows as continuation bytes, which give nothing alone.
+    if (byte >= 0x80) return nothing();
+    return key_or_nothing(alt_key(plain_key(byte).scan));
   }
 
   Outcome utf8_char(std::uint8_t lead) {
+    // The number of continuation bytes, the bits of the lead byte, and the
+    // least code point that needs that many bytes.
     int more = 0;
     char32_t cp = 0;
     char32_t least = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1, cp = lead & 0x1Fu, least = 0x80;
+      more = 1;
+      cp = lead & 0x1Fu;
+      least = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2, cp = lead & 0x0Fu, least = 0x800;
+      more = 2;
+      cp = lead & 0x0Fu;
+      least = 0x800;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3, cp = lead & 0x07u, least = 0x10000;
+      more = 3;
+      cp = lead & 0x07u;
+      least = 0x10000;
     } else {
       return nothing();  // a continuation byte, or one that UTF-8 never uses
     }
@@ -418,7 +423,9 @@ class Decoder {
       if ((b & 0xC0) != 0x80) return broken_by(b);
       cp = (cp << 6) | static_cast<char32_t>(b & 0x3F);
     }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return nothing();
+    // An overlong form is no character. Surrogates and values beyond Unicode
+    // need no test of their own: code page 437 has none of them.
+    if (cp < least) return nothing();
     const std::uint8_t byte = cp437_from_code_point(cp);
     if (byte == 0) return nothing();
     return key_or_nothing(BiosKey{byte, 0});
@@ -464,9 +471,8 @@ class Decoder {
         break;
       }
       if (++stored > kMaxStoredBytes) {
-        seq.malformed = true;
+        seq.overlong = true;
       } else if (b >= 0x30) {
-        if (!seq.intermediates.empty()) seq.malformed = true;
         seq.params += static_cast<char>(b);
       } else {
         seq.intermediates += static_cast<char>(b);

@@ -1,0 +1,343 @@
+// Fuzzes the conversion loop: the input file is cut into lines by LineReader,
+// each line is translated through the run's TranslationCache and written by a
+// LineWriter, exactly as a run does it, over the in-memory platform. A second,
+// deliberately plain reader written straight from the line rules (take a byte,
+// give it back, two modes) predicts every line, the status the run ends with
+// and the bytes the output file must hold; any difference aborts.
+//
+// Input layout: the first byte chooses the set-up, the rest is the input file.
+//   bits 0-1  0, 3: kelvaro, control codes converted; 1: kelvaro, left out;
+//             2: dusmeri
+//   bits 2-3  bytes per read of the platform: all it asks for, 1, 7 or 500
+//   bit 4     the input file is a character device
+//   bit 5     the output file is a character device
+//   bits 6-7  1: reading fails at offset N; 2: the disk holds only N bytes;
+//             N is the next two bytes (little-endian), and for a read failure
+//             N % 3 picks the refusal (hardware, sharing conflict, access)
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dusmeri/dusmeri_profile.h"
+#include "frontend/conversion_run.h"
+#include "frontend/line_reader.h"
+#include "frontend/line_writer.h"
+#include "frontend/program_end.h"
+#include "frontend/progress_ticker.h"
+#include "frontend/session.h"
+#include "frontend/string_pool.h"
+#include "frontend/translation_cache.h"
+#include "kelvaro/kelvaro_profile.h"
+#include "platform/fake_platform.h"
+
+namespace {
+
+using platform::DosError;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "line_reader_fuzz: invariant broken: %s\n", what);
+  std::abort();
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) fail(what);
+}
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kMaxInputLine = 32'766;
+constexpr std::size_t kMaxOutputLine = 32'767;
+
+enum class Fault { none, read_fails, disk_full };
+
+struct Setup {
+  int program = 0;  // 0 kelvaro convert, 1 kelvaro miss out, 2 dusmeri
+  std::size_t read_chunk = kNone;
+  bool input_device = false;
+  bool output_device = false;
+  Fault fault = Fault::none;
+  std::size_t fault_at = kNone;
+  DosError read_error = DosError::io_error;
+  int read_status = 57;  // the run-time error of that refusal
+  ByteString file;
+};
+
+Setup parse(const std::uint8_t* data, std::size_t size) {
+  Setup s;
+  if (size == 0) return s;
+  const std::uint8_t config = data[0];
+  std::size_t used = 1;
+  s.program = (config & 3) == 3 ? 0 : config & 3;
+  constexpr std::size_t kChunks[] = {kNone, 1, 7, 500};
+  s.read_chunk = kChunks[(config >> 2) & 3];
+  s.input_device = (config & 0x10) != 0;
+  s.output_device = (config & 0x20) != 0;
+  const int fault = config >> 6;
+  if (fault == 1 || fault == 2) {
+    std::size_t n = 0;
+    if (used < size) n |= data[used++];
+    if (used < size) n |= static_cast<std::size_t>(data[used++]) << 8;
+    s.fault = fault == 1 ? Fault::read_fails : Fault::disk_full;
+    s.fault_at = n;
+    constexpr DosError kErrors[] = {DosError::io_error, DosError::sharing_violation,
+                                    DosError::access_denied};
+    constexpr int kStatuses[] = {57, 70, 75};
+    s.read_error = kErrors[n % 3];
+    s.read_status = kStatuses[n % 3];
+  }
+  s.file.assign(reinterpret_cast<const char*>(data + used), size - used);
+  // A read failure beyond the end of the file is never met.
+  if (s.fault == Fault::read_fails && s.fault_at > s.file.size()) s.fault = Fault::none;
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// The reference: the line rules taken literally, one byte at a time.
+
+struct Stop {
+  int status;
+};
+
+class ReferenceReader {
+ public:
+  explicit ReferenceReader(const Setup& s) : s_(s) {}
+
+  // Take a byte: none at the end of the data, which is the end of the file or,
+  // for a disk file, the first byte 26, which stays unread.
+  bool take(std::uint8_t& byte) {
+    if (end_of_data_) return false;
+    if (s_.fault == Fault::read_fails && pos_ == s_.fault_at) throw Stop{s_.read_status};
+    if (pos_ == s_.file.size()) {
+      end_of_data_ = true;
+      return false;
+    }
+    byte = static_cast<std::uint8_t>(s_.file[pos_++]);
+    if (byte == 26 && !s_.input_device) {
+      --pos_;
+      end_of_data_ = true;
+      return false;
+    }
+    return true;
+  }
+  void give_back() { --pos_; }
+
+  ByteString read_line() {
+    std::uint8_t byte = 0;
+    if (!take(byte)) throw Stop{62};
+    ByteString line;
+    auto append = [&line](std::uint8_t b) {
+      if (line.size() == kMaxInputLine) throw Stop{5};
+      line += static_cast<char>(b);
+    };
+    bool after_lf = false;
+    for (;;) {
+      if (!after_lf) {
+        if (byte == 13) {
+          std::uint8_t next = 0;
+          if (take(next) && next != 10) give_back();
+          return line;
+        }
+        if (byte == 10) {
+          append(byte);
+          after_lf = true;
+        } else if (byte != 0) {
+          append(byte);
+        }
+      } else if (byte == 10) {
+        append(byte);
+      } else if (byte == 0) {
+        after_lf = false;
+      } else {
+        append(byte);
+        after_lf = false;
+      }
+      if (!take(byte)) return line;
+    }
+  }
+
+  bool at_end() {
+    if (end_of_data_) return true;
+    std::uint8_t byte = 0;
+    if (!take(byte)) return true;
+    give_back();
+    return false;
+  }
+
+ private:
+  const Setup& s_;
+  std::size_t pos_ = 0;
+  bool end_of_data_ = false;
+};
+
+struct Expected {
+  std::vector<ByteString> lines_read;  // every line read, the failing one included
+  ByteString written;                  // the bytes of every completed output line
+  int status = 0;
+  bool status_5_or_14 = false;  // both limits passed at once: either may come first
+  std::size_t ticks_min = 0;    // bytes handed to the translation
+  std::size_t ticks_max = 0;
+};
+
+Expected predict(const Setup& s, const RunProfile& profile) {
+  Expected e;
+  ReferenceReader reader(s);
+  try {
+    for (;;) {
+      const ByteString line = reader.read_line();
+      e.lines_read.push_back(line);
+      ByteString out;
+      for (char c : line) out += profile.translate(static_cast<std::uint8_t>(c));
+      const bool too_long = out.size() > kMaxOutputLine;
+      const bool no_memory = line.size() + out.size() > StringPool::kBytes;
+      if (too_long || no_memory) {
+        e.ticks_max = e.ticks_min + line.size();
+        e.status_5_or_14 = too_long && no_memory;
+        throw Stop{too_long ? 5 : 14};
+      }
+      e.ticks_min += line.size();
+      out += profile.line_end;
+      for (char c : out) {
+        if (s.output_device && c == 26) continue;  // never written to a device
+        e.written += c;
+      }
+      if (reader.at_end()) break;
+    }
+  } catch (const Stop& stop) {
+    e.status = stop.status;
+  }
+  if (e.ticks_max < e.ticks_min) e.ticks_max = e.ticks_min;
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// The system under test.
+
+struct Observed {
+  std::vector<ByteString> lines_read;
+  std::vector<ByteString> lines_translated;
+  int status = -1;
+};
+
+bool has_nul(ByteView v) { return v.find('\0') != ByteView::npos; }
+
+void run(const Setup& s, const RunProfile& profile, platform::FakePlatform& os, Observed& got) {
+  platform::FakeFile& input = os.add_file("IN.SEQ", s.file);
+  input.device = s.input_device;
+  input.read_chunk = s.read_chunk;
+  if (s.fault == Fault::read_fails) {
+    input.read_fails_after = s.fault_at;
+    input.read_error = s.read_error;
+  }
+  os.create_as_device = s.output_device;
+
+  auto session = std::make_unique<Session>(os, "KELVARO");
+  try {
+    start_program(*session);
+    session->console.open();
+    const TranslationCache cache(profile.translate);
+    LineReader reader(*session);
+    reader.open("IN.SEQ");
+    LineWriter writer(*session);
+    writer.create("OUT.TXT", profile.line_end);
+    if (s.fault == Fault::disk_full) os.files.at("OUT.TXT").capacity = s.fault_at;
+    ProgressTicker ticker(session->console);
+    for (;;) {
+      const ByteView line = reader.read_line();
+      check(line.size() <= kMaxInputLine, "a line read is longer than 32,766 bytes");
+      check(!has_nul(line), "a NUL byte reaches the translation");
+      got.lines_read.emplace_back(line);
+      const ByteView out = translate_line(*session, cache, line, ticker);
+      check(out.size() <= kMaxOutputLine, "an output line is longer than 32,767 bytes");
+      got.lines_translated.emplace_back(out);
+      writer.write_line(out);
+      if (reader.at_end()) break;
+    }
+    session->console.close();
+    writer.close();
+    reader.close();
+    end_program(*session, kExitDone);
+  } catch (const platform::FakeExit& exit) {
+    got.status = exit.status;
+  }
+}
+
+std::size_t count_dots(const ByteString& console) {
+  std::size_t n = 0;
+  for (char c : console) {
+    check(c == '.', "the console shows something other than dots");
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Setup s = parse(data, size);
+  kelvaro::ControlMode mode =
+      s.program == 1 ? kelvaro::ControlMode::miss_out : kelvaro::ControlMode::convert;
+  const RunProfile profile = s.program == 2 ? dusmeri::make_profile() : kelvaro::make_profile(mode);
+
+  const Expected want = predict(s, profile);
+  platform::FakePlatform os;
+  os.stdin_console = false;
+  os.stdout_console = false;
+  Observed got;
+  run(s, profile, os, got);
+
+  check(got.status >= 0, "the run returned without ending the program");
+  check(os.open_handles() == 0, "a file is still open at the end of the program");
+  check(got.lines_read == want.lines_read, "the lines differ from the line rules");
+
+  // Every line that was translated became the reference's translation of it.
+  const std::size_t translated = got.lines_translated.size();
+  check(translated <= got.lines_read.size(), "more lines translated than read");
+  for (std::size_t i = 0; i < translated; ++i) {
+    ByteString out;
+    for (char c : got.lines_read[i]) out += profile.translate(static_cast<std::uint8_t>(c));
+    check(got.lines_translated[i] == out, "a line's translation differs from translate");
+  }
+
+  const ByteString& file = os.contents("OUT.TXT");
+  const bool disk_full =
+      s.fault == Fault::disk_full && want.written.size() > s.fault_at;
+  if (disk_full) {
+    // The disk takes what fits; the run ends with error 61, or with the line's
+    // own error when the bytes past the room were still in the block.
+    check(got.status == 61 || (want.status != 0 && got.status == want.status),
+          "a full disk did not end the run with error 61");
+    check(file == want.written.substr(0, s.fault_at),
+          "the output file does not hold what fitted on the disk");
+  } else {
+    const bool status_ok =
+        got.status == want.status ||
+        (want.status_5_or_14 && (got.status == 5 || got.status == 14));
+    if (!status_ok) {
+      std::fprintf(stderr, "line_reader_fuzz: status %d, expected %d\n", got.status, want.status);
+      fail("the run ended with an unexpected status");
+    }
+    check(file == want.written, "the output file is not exactly the completed lines");
+  }
+
+  if (got.status != 61) {
+    const std::size_t dots = count_dots(os.console);
+    check(dots >= want.ticks_min / ProgressTicker::kInterval &&
+              dots <= want.ticks_max / ProgressTicker::kInterval,
+          "the number of progress dots is wrong");
+  }
+  if (got.status == 0) {
+    check(os.stdout_text.empty(), "a complete run printed a report");
+  } else {
+    char report[64];
+    std::snprintf(report, sizeof report, "Error %02d occurred in module KELVARO ", got.status);
+    check(os.stdout_text.find(report) != ByteString::npos, "the report names another error");
+  }
+  return 0;
+}
