@@ -10,5 +10,9 @@
 using ByteString = std::string;
 using ByteView = std::string_view;
 
-inline std::uint8_t to_byte(char c) { return static_cast<std::uint8_t>(c); }
-inline char from_byte(std::uint8_t b) { return static_cast<char>(b); }
+inline std::uint8_t to_byte(char c) {
+  return static_cast<std::uint8_t>(c);
+}
+inline char from_byte(std::uint8_t b) {
+  return static_cast<char>(b);
+}

@@ -184,7 +184,8 @@ TEST(FilePair, ASubdirectoryPassesAsInput) {
 }
 
 TEST(RedirectedInput, TakesLinesEndedByCrLfOrLf) {
-  for (const ByteString& answers : {ByteString("IN.TXT\r\nOUT.TXT\r"), ByteString("IN.TXT\nOUT.TXT\n")}) {
+  for (const ByteString& answers :
+       {ByteString("IN.TXT\r\nOUT.TXT\r"), ByteString("IN.TXT\nOUT.TXT\n")}) {
     FakePlatform os;
     os.stdin_console = false;
     os.add_file("IN.TXT");
@@ -243,8 +244,9 @@ TEST(Console, SkipsCtrlZAndRefusedWriteIs57) {
     s.console.print_text("abcd");
   });
   EXPECT_EQ(status, 57);
-  EXPECT_EQ(refusing.stdout_text, "\r\nError 57 occurred in module KELVARO  at address 0000:0138\r\n"
-                                  "\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(refusing.stdout_text,
+            "\r\nError 57 occurred in module KELVARO  at address 0000:0138\r\n"
+            "\r\nHit any key to return to system\r\n");
 }
 
 TEST(FatalReport, FormatsNumbersAndWaitsOnlyAtTheConsole) {
@@ -259,7 +261,8 @@ TEST(FatalReport, FormatsNumbersAndWaitsOnlyAtTheConsole) {
     bool in, out;
     bool waits;
   };
-  for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+  for (const Case c :
+       {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
     FakePlatform os;
     os.stdin_console = c.in;
     os.stdout_console = c.out;

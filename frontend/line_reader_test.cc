@@ -33,7 +33,9 @@ struct LineCase {
   std::vector<ByteString> lines;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class LineRules : public ::testing::TestWithParam<LineCase> {};
 
@@ -55,18 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"empty line", bytes({65, 13, 13, 10}), {"A", ""}},
         LineCase{"lone LF is data", bytes({65, 10, 66, 13, 10}), {bytes({65, 10, 66})}},
         LineCase{"LF CR is data", bytes({65, 10, 13, 66, 13}), {bytes({65, 10, 13, 66})}},
-        LineCase{"one LF belongs to the end", bytes({65, 13, 10, 10, 66, 13}),
-                 {"A", bytes({10, 66})}},
-        LineCase{"LF LF stays after-LF", bytes({65, 10, 10, 13, 66}), {bytes({65, 10, 10, 13, 66})}},
-        LineCase{"NUL after LF ends after-LF mode", bytes({65, 10, 0, 13, 66}),
-                 {bytes({65, 10}), "B"}},
+        LineCase{
+            "one LF belongs to the end", bytes({65, 13, 10, 10, 66, 13}), {"A", bytes({10, 66})}},
+        LineCase{
+            "LF LF stays after-LF", bytes({65, 10, 10, 13, 66}), {bytes({65, 10, 10, 13, 66})}},
+        LineCase{
+            "NUL after LF ends after-LF mode", bytes({65, 10, 0, 13, 66}), {bytes({65, 10}), "B"}},
         LineCase{"NUL dropped", bytes({65, 0, 66, 13}), {"AB"}},
         LineCase{"Ctrl-Z ends the data", bytes({65, 13, 10, 26, 67, 68}), {"A"}},
         LineCase{"Ctrl-Z inside a line", bytes({65, 66, 26, 13, 10, 67}), {"AB"}},
         LineCase{"trailing NUL gives one more line", bytes({65, 13, 10, 0}), {"A", ""}},
         LineCase{"trailing LF gives one more line", bytes({65, 13, 10, 10}), {"A", bytes({10})}},
-        LineCase{"only a CR", bytes({13}), {""}},
-        LineCase{"only NULs", bytes({0, 0}), {""}}));
+        LineCase{"only a CR", bytes({13}), {""}}, LineCase{"only NULs", bytes({0, 0}), {""}}));
 
 TEST(LineReader, ReadsAcrossBlockBoundaries) {
   // A CR LF torn between the first and the second block, and a file that is an
@@ -102,7 +104,9 @@ struct FailCase {
   int status;
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class LineReaderFails : public ::testing::TestWithParam<FailCase> {};
 
@@ -115,22 +119,26 @@ TEST_P(LineReaderFails, EndsTheRunWithItsError) {
   EXPECT_EQ(status, c.status) << c.what;
   char expected[32];
   std::snprintf(expected, sizeof expected, "Error %02d occurred", c.status);
-  EXPECT_NE(os.stdout_text.find(expected), ByteString::npos)
-      << os.stdout_text;
+  EXPECT_NE(os.stdout_text.find(expected), ByteString::npos) << os.stdout_text;
   EXPECT_EQ(os.open_handles(), 0u) << "the input is closed at the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LineReaderFails,
-    ::testing::Values(FailCase{"empty file", "", 62}, FailCase{"starts with Ctrl-Z", "\x1a" "abc", 62},
-                      FailCase{"line of 32,767 bytes", ByteString(32767, 'a'), 5},
-                      FailCase{"line of 40,000 bytes with NULs between",
-                               [] {
-                                 ByteString s;
-                                 for (int i = 0; i < 40000; ++i) s += (i % 2) ? 'a' : '\0';
-                                 return s + ByteString(20000, 'b');
-                               }(),
-                               5}));
+INSTANTIATE_TEST_SUITE_P(Table, LineReaderFails,
+                         ::testing::Values(FailCase{"empty file", "", 62},
+                                           FailCase{"starts with Ctrl-Z",
+                                                    "\x1a"
+                                                    "abc",
+                                                    62},
+                                           FailCase{"line of 32,767 bytes", ByteString(32767, 'a'),
+                                                    5},
+                                           FailCase{"line of 40,000 bytes with NULs between",
+                                                    [] {
+                                                      ByteString s;
+                                                      for (int i = 0; i < 40000; ++i)
+                                                        s += (i % 2) ? 'a' : '\0';
+                                                      return s + ByteString(20000, 'b');
+                                                    }(),
+                                                    5}));
 
 TEST(LineReader, LongestLineIsTaken) {
   FakePlatform os;
@@ -145,11 +153,11 @@ TEST(LineReader, OpenFailuresGiveTheirNumbers) {
     platform::DosError error;
     int status;
   };
-  for (const Case c : {Case{platform::DosError::access_denied, 75},
-                       Case{platform::DosError::sharing_violation, 70},
-                       Case{platform::DosError::path_not_found, 76},
-                       Case{platform::DosError::io_error, 57},
-                       Case{platform::DosError::too_many_open_files, 53}}) {
+  for (const Case c :
+       {Case{platform::DosError::access_denied, 75},
+        Case{platform::DosError::sharing_violation, 70},
+        Case{platform::DosError::path_not_found, 76}, Case{platform::DosError::io_error, 57},
+        Case{platform::DosError::too_many_open_files, 53}}) {
     FakePlatform os;
     os.add_file("IN.TXT", "x").open_error = c.error;
     std::optional<int> status;

@@ -4,8 +4,8 @@
 
 /// A file name made ready for the system: checked and normalised.
 struct NormalisedName {
-  bool ok = false;     // false: the name breaks the naming rules
-  ByteString name;     // the normalised name, when ok
+  bool ok = false;  // false: the name breaks the naming rules
+  ByteString name;  // the normalised name, when ok
 };
 
 /// Checks and normalises a name as it is typed (at most 12 bytes, no directory):

@@ -9,7 +9,9 @@ struct NameCase {
   const char* normalised;  // nullptr: refused
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.typed; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.typed;
+}
 
 class NormaliseName : public ::testing::TestWithParam<NameCase> {};
 
@@ -29,10 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"README.TXT", "README.TXT"}, NameCase{"readme.txt", "README.TXT"},
                       NameCase{"A", "A"}, NameCase{"12345678", "12345678"},
                       // Nine to twelve characters without a dot get one after the eighth.
-                      NameCase{"LONGFILENAME", "LONGFILE.NAME"}, NameCase{"ABCDEFGHI", "ABCDEFGH.I"},
+                      NameCase{"LONGFILENAME", "LONGFILE.NAME"},
+                      NameCase{"ABCDEFGHI", "ABCDEFGH.I"},
                       // After a typed dot, three characters stay.
-                      NameCase{"A.HTML", "A.HTM"}, NameCase{"FILE.", "FILE."},
-                      NameCase{".", "."}, NameCase{"\x82T\x82.TXT", "\x82T\x82.TXT"},
+                      NameCase{"A.HTML", "A.HTM"}, NameCase{"FILE.", "FILE."}, NameCase{".", "."},
+                      NameCase{"\x82T\x82.TXT", "\x82T\x82.TXT"},
                       // Refused: a second dot, nine before the dot, a leading dot and more.
                       NameCase{"A.B.C", nullptr}, NameCase{"ABCDEFGHI.TXT", nullptr},
                       NameCase{"..", nullptr}, NameCase{".PROFILE", nullptr},

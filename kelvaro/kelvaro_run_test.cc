@@ -56,7 +56,7 @@ TEST(KelvaroRun, EscAtTheQuestionCreatesNothing) {
   os.add_file("IN.SEQ", "abc");
   EXPECT_EQ(run_kelvaro(os, "in.seq\rout\r\x1b"), 1);
   EXPECT_TRUE(os.console.ends_with("File OUT : OUT\r\n" + kQuestion +
-                                    "\r\n\r\nERROR: User termination by ESC key.\r\n\r\n"))
+                                   "\r\n\r\nERROR: User termination by ESC key.\r\n\r\n"))
       << os.console;
   EXPECT_FALSE(os.has_file("OUT"));
   EXPECT_EQ(os.contents("IN.SEQ"), "abc");
@@ -93,7 +93,9 @@ struct ErrorCase {
   std::optional<ByteString> output;  // nothing: no output file
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class KelvaroRunErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -129,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KelvaroRunErrors,
     ::testing::Values(
         ErrorCase{"empty input", [](FakePlatform& os) { os.add_file("IN"); }, "in\nout\nm", 62, ""},
-        ErrorCase{"input begins with Ctrl-Z", [](FakePlatform& os) { os.add_file("IN", "\x1a" "ab"); },
+        ErrorCase{"input begins with Ctrl-Z",
+                  [](FakePlatform& os) {
+                    os.add_file("IN",
+                                "\x1a"
+                                "ab");
+                  },
                   "in\nout\nm", 62, ""},
         ErrorCase{"input line too long",
                   [](FakePlatform& os) { os.add_file("IN", kTwoLines + ByteString(40000, 'x')); },
@@ -156,11 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                     os.add_file("IN", "x").open_error = DosError::sharing_violation;
                   },
                   "in\nout\nm", 70, std::nullopt},
-        ErrorCase{"input gone since the check",
-                  [](FakePlatform& os) {
-                    os.add_file("IN", "x").open_error = DosError::file_not_found;
-                  },
-                  "in\nout\nm", 53, std::nullopt},
+        ErrorCase{
+            "input gone since the check",
+            [](FakePlatform& os) { os.add_file("IN", "x").open_error = DosError::file_not_found; },
+            "in\nout\nm", 53, std::nullopt},
         ErrorCase{"read fails in the second block",
                   [](FakePlatform& os) {
                     auto& f = os.add_file("IN", ByteString(300, 'a') + "\r" + ByteString(600, 'b'));
@@ -193,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                     os.add_file("IN", many);
                     os.new_file_capacity = 1000;
                   },
-                  "in\nout\nm", 61, [] {
+                  "in\nout\nm", 61,
+                  [] {
                     ByteString many;
                     for (int i = 0; i < 600; ++i) many += "ABCDEFGHI\r\n";
                     return many.substr(0, 1000);

@@ -23,7 +23,9 @@ FakeFile& FakePlatform::add_file(const Bytes& name, Bytes data) {
   return f;
 }
 
-const Bytes& FakePlatform::contents(const Bytes& name) const { return files.at(name).data; }
+const Bytes& FakePlatform::contents(const Bytes& name) const {
+  return files.at(name).data;
+}
 
 void FakePlatform::type(const Bytes& text) {
   for (char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
@@ -34,7 +36,9 @@ int FakePlatform::pending_signal() const {
   return 0;
 }
 
-void FakePlatform::exit_program(int status) { throw FakeExit{status}; }
+void FakePlatform::exit_program(int status) {
+  throw FakeExit{status};
+}
 
 bool FakePlatform::open_console() {
   if (console_refuses_open) return false;
@@ -128,7 +132,9 @@ FileKind FakePlatform::file_kind(FileHandle h) {
   return files.at(handle(h).name).device ? FileKind::character_device : FileKind::disk;
 }
 
-DosError FakePlatform::set_raw(FileHandle h) { return files.at(handle(h).name).raw_error; }
+DosError FakePlatform::set_raw(FileHandle h) {
+  return files.at(handle(h).name).raw_error;
+}
 
 IoResult FakePlatform::read(FileHandle h, std::uint8_t* buffer, std::size_t size) {
   Open& o = handle(h);

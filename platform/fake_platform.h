@@ -48,9 +48,9 @@ class FakePlatform final : public Platform {
   // --- What the test sets up ---
   bool stdin_console = true;
   bool stdout_console = true;
-  std::deque<BiosKey> keys;          // typed at the console
-  std::deque<int> stdin_bytes;       // redirected standard input
-  std::map<Bytes, FakeFile> files;   // the current directory, by name on disk
+  std::deque<BiosKey> keys;         // typed at the console
+  std::deque<int> stdin_bytes;      // redirected standard input
+  std::map<Bytes, FakeFile> files;  // the current directory, by name on disk
   Bytes directory = "/work/fake";
   bool directory_gone = false;
   bool console_refuses_open = false;
@@ -66,10 +66,10 @@ class FakePlatform final : public Platform {
   std::size_t signal_after_polls = 0;
 
   // --- What the test reads back ---
-  Bytes console;     // every byte written to the console
-  Bytes stdout_text; // every byte written to standard output
+  Bytes console;      // every byte written to the console
+  Bytes stdout_text;  // every byte written to standard output
   bool console_open_now = false;
-  int waits_for_key = 0;   // flush_and_wait_key calls
+  int waits_for_key = 0;  // flush_and_wait_key calls
   std::size_t polls = 0;
   std::size_t truncations = 0;
   std::size_t write_calls = 0;

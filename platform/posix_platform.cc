@@ -73,7 +73,9 @@ void PosixPlatform::start_program() {
   install_signal_handlers();
 }
 
-int PosixPlatform::pending_signal() const { return pending_signal_number(); }
+int PosixPlatform::pending_signal() const {
+  return pending_signal_number();
+}
 
 void PosixPlatform::exit_program(int status) {
   TerminalModes::restore_all();
@@ -161,7 +163,9 @@ bool PosixPlatform::name_exists(const Bytes& name) {
   return files_.find(name, why).has_value();
 }
 
-OpenResult PosixPlatform::open_read(const Bytes& name) { return files_.open_read(name); }
+OpenResult PosixPlatform::open_read(const Bytes& name) {
+  return files_.open_read(name);
+}
 
 OpenResult PosixPlatform::create_exclusive(const Bytes& name) {
   return files_.create_exclusive(name);

@@ -59,7 +59,9 @@ void install_signal_handlers() {
   install(SIGPIPE, SIG_IGN);
 }
 
-int pending_signal_number() { return g_pending; }
+int pending_signal_number() {
+  return g_pending;
+}
 
 void note_hang_up() {
   if (g_pending == 0) g_pending = SIGHUP;

@@ -1,9 +1,10 @@
 #include "platform/terminal_posix.h"
 
-#include <cerrno>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace platform {
 namespace {

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang++ and runs each for a while.
+#
+#   fuzz/run_fuzzers.sh <build-dir>
+#
+# Everything goes under <build-dir>/fuzz-run: the binaries, the working corpus
+# (seeded from fuzz/corpus/ and kept between runs, so longer runs build on
+# shorter ones), a log per target and, when a target fails, the input that
+# broke it (crashes/<target>-crash-..., -leak-..., -timeout-..., -oom-...).
+#
+# Environment:
+#   FUZZ_SECONDS  seconds per target (default 60); the targets run side by side
+#   FUZZ_TARGETS  which targets, e.g. "line_reader" (default: all)
+#   FUZZ_CXX      the compiler (default clang++, else clang++-14)
+#   FUZZ_JOBS     compile jobs (default: the number of processors)
+#
+# Exit status: 0 when every target ran clean, 1 on a crash, leak, timeout or
+# build failure, 77 when clang++ or its fuzzer runtime is not installed.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+if [ $# -ne 1 ]; then
+  echo "usage: $0 <build-dir>" >&2
+  exit 2
+fi
+mkdir -p "$1"
+work="$(cd "$1" && pwd)/fuzz-run"
+seconds="${FUZZ_SECONDS:-60}"
+targets="${FUZZ_TARGETS:-line_reader key_decoder}"
+jobs="${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 4)}"
+
+cxx="${FUZZ_CXX:-}"
+if [ -z "$cxx" ]; then
+  for candidate in clang++ clang++-14; do
+    if command -v "$candidate" >/dev/null 2>&1; then
+      cxx="$candidate"
+      break
+    fi
+  done
+fi
+if [ -z "$cxx" ] || ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "SKIP: clang++ not found (install the packages clang and libclang-rt-14-dev)"
+  exit 77
+fi
+
+sanitize=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root")
+mkdir -p "$work/obj" "$work/crashes"
+
+# A compiler without the fuzzer runtime cannot link even an empty target.
+probe="$work/probe.cc"
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+  >"$probe"
+if ! "$cxx" "${flags[@]}" "${sanitize[@]}" "$probe" -o "$work/probe" >"$work/probe.log" 2>&1; then
+  echo "SKIP: $cxx cannot build a libFuzzer target (install libclang-rt-14-dev):"
+  sed 's/^/  /' "$work/probe.log"
+  exit 77
+fi
+
+# The code under test, without programs' mains, tests and the POSIX layer.
+line_reader_sources=()
+for f in "$root"/frontend/*.cc "$root"/kelvaro/*.cc "$root"/dusmeri/*.cc; do
+  case "$f" in
+    *_test.cc | */main.cc) ;;
+    *) line_reader_sources+=("$f") ;;
+  esac
+done
+line_reader_sources+=("$root/platform/fake_platform.cc")
+key_decoder_sources=("$root/platform/key_decoder.cc" "$root/platform/cp437.cc")
+
+object_of() {
+  local rel="${1#"$root"/}"
+  echo "$work/obj/${rel//\//_}.o"
+}
+
+# Whether an object is older than its source or than any header of the tree.
+stale() {
+  local src="$1" obj="$2"
+  [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] ||
+    [ -n "$(find "$root/frontend" "$root/platform" "$root/kelvaro" "$root/dusmeri" \
+      -name '*.h' -newer "$obj" -print -quit)" ]
+}
+
+# Compiles what is out of date, $jobs at a time, and links target $1.
+build() {
+  local target="$1"
+  shift
+  local sources=("$here/${target}_fuzz.cc" "$@") objects=() running=() src obj failed=0
+  echo "building ${target}_fuzz with $cxx"
+  for src in "${sources[@]}"; do
+    obj="$(object_of "$src")"
+    objects+=("$obj")
+    stale "$src" "$obj" || continue
+    "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
+      -c "$src" -o "$obj" &
+    running+=($!)
+    if [ "${#running[@]}" -ge "$jobs" ]; then
+      wait "${running[0]}" || failed=1
+      running=("${running[@]:1}")
+    fi
+  done
+  for pid in "${running[@]}"; do wait "$pid" || failed=1; done
+  if [ "$failed" -ne 0 ]; then
+    echo "FAILED: ${target}_fuzz does not compile" >&2
+    exit 1
+  fi
+  "$cxx" "${flags[@]}" "${sanitize[@]}" "${objects[@]}" -o "$work/${target}_fuzz"
+}
+
+max_len_of() {
+  case "$1" in
+    line_reader) echo 70000 ;;  # room for lines past the 32,766-byte limit
+    *) echo 4096 ;;
+  esac
+}
+
+for target in $targets; do
+  case "$target" in
+    line_reader) build line_reader "${line_reader_sources[@]}" ;;
+    key_decoder) build key_decoder "${key_decoder_sources[@]}" ;;
+    *)
+      echo "unknown fuzz target: $target" >&2
+      exit 2
+      ;;
+  esac
+done
+
+# Run them side by side; each keeps its own corpus and log.
+declare -A pids
+for target in $targets; do
+  corpus="$work/corpus/$target"
+  mkdir -p "$corpus"
+  cp -n "$here/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+  echo "fuzzing $target for ${seconds}s (log: $work/$target.log)"
+  (
+    cd "$work"
+    exec "./${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="$(max_len_of "$target")" -print_final_stats=1 \
+      -artifact_prefix="$work/crashes/$target-" "$corpus"
+  ) >"$work/$target.log" 2>&1 &
+  pids[$target]=$!
+done
+
+status=0
+for target in $targets; do
+  if wait "${pids[$target]}"; then
+    echo "$target: clean ($(grep -o 'stat::number_of_executed_units: [0-9]*' \
+      "$work/$target.log" | grep -o '[0-9]*$' || echo '?') runs)"
+  else
+    status=1
+    echo "$target: FAILED; the end of its log:"
+    tail -n 60 "$work/$target.log" | sed 's/^/  /'
+  fi
+done
+if [ "$status" -ne 0 ]; then
+  echo "inputs that broke a target are in $work/crashes/; replay one with"
+  echo "  $work/<target>_fuzz <file>"
+fi
+exit "$status"
