@@ -118,7 +118,7 @@ TEST_P(LineReaderFails, EndsTheRunWithItsError) {
   read_all(os, &status);
   EXPECT_EQ(status, c.status) << c.what;
   char expected[32];
-  std::snprintf(expected, sizeof expected, "Error %02d occurred", c.status);
+  static_cast<void>(std::snprintf(expected, sizeof expected, "Error %02d occurred", c.status));
   EXPECT_NE(os.stdout_text.find(expected), ByteString::npos) << os.stdout_text;
   EXPECT_EQ(os.open_handles(), 0u) << "the input is closed at the end";
 }

@@ -19,7 +19,7 @@ bool printable(int n) {
 ByteString error_message(int number) {
   if (!printable(number)) return "Unprintable error";
   char message[32];
-  std::snprintf(message, sizeof message, "Error %02d occurred", number);
+  static_cast<void>(std::snprintf(message, sizeof message, "Error %02d occurred", number));
   return message;
 }
 
@@ -27,7 +27,8 @@ ByteString report_line(ByteView program_name, ByteView message, Site site) {
   ByteString name(program_name.substr(0, 8));
   name.resize(8, ' ');
   char address[16];
-  std::snprintf(address, sizeof address, "0000:%04X", static_cast<unsigned>(site));
+  static_cast<void>(
+      std::snprintf(address, sizeof address, "0000:%04X", static_cast<unsigned>(site)));
   ByteString line(message);
   line += " in module ";
   line += name;
@@ -67,6 +68,7 @@ void write_stdout(Session& session, ByteView text) {
     }
     static_cast<void>(pass);
     session.os.flush_and_wait_key();
+    end_if_signalled(session);  // the wait ended by a signal, not a key
     write_stdout(session, "\r\n");
   }
   leave(session, status);

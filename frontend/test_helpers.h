@@ -13,7 +13,7 @@
 /// program ended, or nothing if `body` returned.
 inline std::optional<int> run_session(platform::FakePlatform& os,
                                       const std::function<void(Session&)>& body,
-                                      ByteString program = "KELVARO") {
+                                      const ByteString& program = "KELVARO") {
   Session session(os, program);
   start_program(session);
   try {

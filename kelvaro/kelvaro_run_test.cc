@@ -111,8 +111,8 @@ TEST_P(KelvaroRunErrors, ReportAndKeepCompletedLines) {
   });
   EXPECT_EQ(status, c.status);
   char line[64];
-  std::snprintf(line, sizeof line, "\r\nError %02d occurred in module KELVARO  at address ",
-                c.status);
+  static_cast<void>(std::snprintf(
+      line, sizeof line, "\r\nError %02d occurred in module KELVARO  at address ", c.status));
   EXPECT_EQ(os.stdout_text.substr(0, std::strlen(line)), line) << os.stdout_text;
   EXPECT_EQ(os.stdout_text.find("Hit any key"), ByteString::npos);
   if (c.output) {

@@ -26,7 +26,7 @@ namespace {
 constexpr int kKeyPollMs = 20;
 
 bool utf8_locale() {
-  std::setlocale(LC_ALL, "");
+  static_cast<void>(std::setlocale(LC_ALL, ""));
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }

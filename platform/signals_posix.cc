@@ -27,7 +27,7 @@ void on_stop(int) {
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
+  static_cast<void>(raise(SIGTSTP));
   struct sigaction again {};
   again.sa_handler = on_stop;
   sigemptyset(&again.sa_mask);
@@ -57,6 +57,9 @@ void install_signal_handlers() {
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);
   install(SIGPIPE, SIG_IGN);
+  // A file size limit then shows as a full disk (a short write), not as a kill
+  // that would lose the lines still in the block.
+  install(SIGXFSZ, SIG_IGN);
 }
 
 int pending_signal_number() {

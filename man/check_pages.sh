@@ -1,0 +1,30 @@
+#!/bin/sh
+# Formats each manual page with every groff warning on, for the two terminal
+# devices man uses (UTF-8 and plain ASCII), and fails on any warning. Also
+# fails when a page's title line does not carry the project's version.
+# Usage: check_pages.sh VERSION PAGE...
+set -u
+version=$1
+shift
+
+if ! command -v groff >/dev/null 2>&1; then
+  echo "SKIP: groff is not installed (Debian package groff-base)"
+  exit 77
+fi
+
+status=0
+for page in "$@"; do
+  for device in utf8 ascii; do
+    if ! warnings=$(groff -man -ww -z -T"$device" "$page" 2>&1) || [ -n "$warnings" ]; then
+      echo "FAIL: $page on device $device:"
+      echo "$warnings"
+      status=1
+    fi
+  done
+  if ! grep -q "^\.TH [A-Z]* 1 [0-9-]* \"cbmtext $version\"" "$page"; then
+    echo "FAIL: $page: the .TH line does not name cbmtext $version"
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "$# pages format without warnings"
+exit "$status"

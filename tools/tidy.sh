@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the committed configuration over every source file.
+# Needs a configured test build for the compile commands: cmake --preset test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/test}
+files=$(ls frontend/*.cc platform/*.cc kelvaro/*.cc dusmeri/*.cc)
+printf '%s\n' $files | xargs -P "$(nproc)" -n 2 clang-tidy -p "$build" --quiet
