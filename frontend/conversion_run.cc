@@ -24,14 +24,23 @@ ByteView translate_line(Session& session, const TranslationCache& cache, ByteVie
 
   if (line.size() * cache.max_length() <= limit) {
     // Whatever the bytes, the output fits: no check per byte.
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const std::size_t n = cache.length(in[i]);
-      if (n == 1) {
-        out[length] = *cache.data(in[i]);
-      } else {
-        std::memcpy(out + length, cache.data(in[i]), n);
+    if (cache.packable()) {
+      // Each result is stored as one 8-byte word; the next one overwrites what
+      // lies past its length. The pool has room after its end for the last word.
+      const std::uint64_t* packed = cache.packed_table();
+      const std::uint8_t* lengths = cache.short_lengths();
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const std::uint8_t b = in[i];
+        const std::uint64_t word = packed[b];
+        const std::size_t n = lengths[b];
+        std::memcpy(out + length, &word, sizeof word);
+        length += n;
       }
-      length += n;
+    } else {
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        std::memcpy(out + length, cache.data(in[i]), cache.length(in[i]));
+        length += cache.length(in[i]);
+      }
     }
     ticker.tick(line.size());
     return {out, length};

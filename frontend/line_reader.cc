@@ -25,6 +25,30 @@ constexpr std::array<bool, 256> make_stops(bool with_ctrl_z) {
 constexpr auto kDiskStops = make_stops(true);
 constexpr auto kDeviceStops = make_stops(false);
 
+// The length of the run of plain data at the start of [p, p + n): the index of the
+// first CR, LF, NUL (or Ctrl-Z on a disk file), or n. Eight bytes are tested at a
+// time: a byte equal to c makes (w ^ c) hold a zero byte, which the classic
+// has-zero test finds; its lowest flag marks the first match exactly.
+std::size_t plain_run(const std::uint8_t* p, std::size_t n, bool disk) {
+  const auto& stops = disk ? kDiskStops : kDeviceStops;
+  std::size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const std::uint64_t ctrl_z = disk ? kCtrlZ * kOnes : kCr * kOnes;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    const std::uint64_t hits = zero_bytes(w ^ (kCr * kOnes)) | zero_bytes(w ^ (kLf * kOnes)) |
+                               zero_bytes(w) | zero_bytes(w ^ ctrl_z);
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+  }
+#endif
+  while (i < n && !stops[p[i]]) ++i;
+  return i;
+}
+
 }  // namespace
 
 LineReader::LineReader(Session& session) : session_(session) {}
@@ -109,7 +133,6 @@ ByteView LineReader::read_line() {
 
   std::uint8_t* line = session_.pool.bytes.data();
   std::size_t length = 0;
-  const auto& stops = device_ ? kDeviceStops : kDiskStops;
   bool after_lf = false;
   auto push = [&](std::uint8_t b) {
     if (length == StringPool::kMaxInputLine) {
@@ -140,8 +163,7 @@ ByteView LineReader::read_line() {
     }
     if (!after_lf) {
       // Plain data up to the next byte that matters goes across in one piece.
-      std::size_t run = 0;
-      while (pos_ + run < count_ && !stops[block_[pos_ + run]]) ++run;
+      const std::size_t run = plain_run(block_ + pos_, count_ - pos_, !device_);
       if (run > 0) append_run(line, length, run);
     }
     if (!take(byte)) break;

@@ -14,5 +14,9 @@ struct StringPool {
   static constexpr std::size_t kMaxInputLine = 32'766;
   static constexpr std::size_t kMaxOutputLine = 32'767;
 
-  std::array<std::uint8_t, kBytes> bytes{};
+  /// Room past the end for the 8-byte stores of a fast translation; never part of
+  /// a string.
+  static constexpr std::size_t kSlack = 8;
+
+  std::array<std::uint8_t, kBytes + kSlack> bytes{};
 };
