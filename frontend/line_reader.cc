@@ -104,6 +104,15 @@ bool LineReader::fill_block() {
 }
 
 bool LineReader::take(std::uint8_t& byte) {
+  if (lf_may_follow_) {
+    lf_may_follow_ = false;
+    if (!take_from_block(byte)) return false;
+    if (byte != kLf) return true;
+  }
+  return take_from_block(byte);
+}
+
+bool LineReader::take_from_block(std::uint8_t& byte) {
   if (end_of_data_) return false;
   if (pos_ == count_ && !fill_block()) {
     end_of_data_ = true;
@@ -143,8 +152,7 @@ ByteView LineReader::read_line() {
   for (;;) {
     if (!after_lf) {
       if (byte == kCr) {
-        std::uint8_t next = 0;
-        if (take(next) && next != kLf) give_back();  // it begins the next line
+        lf_may_follow_ = true;
         break;
       }
       if (byte == kLf) {

@@ -39,6 +39,7 @@ class LineReader {
 
  private:
   bool take(std::uint8_t& byte);
+  bool take_from_block(std::uint8_t& byte);
   void give_back() { --pos_; }
   bool fill_block();
   void append_run(std::uint8_t* line, std::size_t& length, std::size_t run);
@@ -48,6 +49,10 @@ class LineReader {
   bool open_ = false;
   bool device_ = false;
   bool end_of_data_ = false;
+  /// A CR ended the last line: an LF that comes next belongs to that line end.
+  /// It is looked for when the next byte is wanted, not before, so a line is
+  /// never held back waiting for the byte after it.
+  bool lf_may_follow_ = false;
   std::size_t block_size_ = kBlockBytes;
   std::size_t count_ = 0;  // bytes in the block
   std::size_t pos_ = 0;    // next byte to take

@@ -104,6 +104,11 @@ FileKind PosixFiles::file_kind(FileHandle handle) {
   return FileKind::disk;
 }
 
+bool PosixFiles::is_regular(FileHandle handle) {
+  struct stat st {};
+  return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 IoResult PosixFiles::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
   const ssize_t n = ::read(handle, buffer, size);
   if (n < 0) return {0, dos_error_from_errno(errno)};

@@ -25,6 +25,19 @@ namespace {
 // for the feel of the editor.
 constexpr int kKeyPollMs = 20;
 
+// How long a read of a pipe, a terminal or a device waits before it hands control
+// back for a look at pending signals. A signal that lands just before a blocking
+// read would otherwise leave the program waiting for the next byte.
+constexpr int kReadWaitMs = 100;
+
+// Waits until fd has data (or an end), at most kReadWaitMs. False when it has
+// none yet; the caller then reports an interruption, looks for a signal, retries.
+bool wait_readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  const int ready = poll(&p, 1, kReadWaitMs);
+  return ready > 0 || (ready < 0 && errno != EINTR);  // on an error, the read reports it
+}
+
 bool utf8_locale() {
   static_cast<void>(std::setlocale(LC_ALL, ""));
   const char* codeset = nl_langinfo(CODESET);
@@ -140,12 +153,13 @@ BiosKey PosixPlatform::take_key() {
 void PosixPlatform::flush_and_wait_key() {
   waiting_key_.reset();
   if (stdin_tty_) tcflush(STDIN_FILENO, TCIFLUSH);
-  while (pending_signal_number() == 0 && !read_key(-1)) {
+  while (pending_signal_number() == 0 && !read_key(kReadWaitMs)) {
   }
   waiting_key_.reset();
 }
 
 int PosixPlatform::read_stdin_byte() {
+  if (!wait_readable(STDIN_FILENO)) return kStdinInterrupted;
   std::uint8_t byte = 0;
   const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
   if (n == 1) return byte;
@@ -164,7 +178,14 @@ bool PosixPlatform::name_exists(const Bytes& name) {
 }
 
 OpenResult PosixPlatform::open_read(const Bytes& name) {
-  return files_.open_read(name);
+  const OpenResult result = files_.open_read(name);
+  if (result.error == DosError::none) regular_[result.handle] = PosixFiles::is_regular(result.handle);
+  return result;
+}
+
+DosError PosixPlatform::close(FileHandle handle) {
+  regular_.erase(handle);
+  return PosixFiles::close(handle);
 }
 
 OpenResult PosixPlatform::create_exclusive(const Bytes& name) {
@@ -177,6 +198,12 @@ DosError PosixPlatform::set_raw(FileHandle handle) {
 }
 
 IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+  // A disk file never keeps a read waiting; a pipe or a device may.
+  const auto known = regular_.find(handle);
+  const bool regular = known != regular_.end() ? known->second : PosixFiles::is_regular(handle);
+  if (!regular && !wait_readable(handle)) {
+    return {0, DosError::interrupted};
+  }
   return PosixFiles::read(handle, buffer, size);
 }
 

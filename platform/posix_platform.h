@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 
 #include "platform/files_posix.h"
@@ -43,7 +44,7 @@ class PosixPlatform final : public Platform {
   }
   DosError truncate_here(FileHandle handle) override { return PosixFiles::truncate_here(handle); }
   DosError seek_end(FileHandle handle) override { return PosixFiles::seek_end(handle); }
-  DosError close(FileHandle handle) override { return PosixFiles::close(handle); }
+  DosError close(FileHandle handle) override;
 
  private:
   /// Reads and decodes one key press; false when none came within `wait_ms`.
@@ -55,6 +56,7 @@ class PosixPlatform final : public Platform {
   int console_fd_ = -1;
   bool console_is_tty_ = false;
   std::optional<BiosKey> waiting_key_;
+  std::map<FileHandle, bool> regular_;  // open files, and whether each is a disk file
   PosixFiles files_;
 };
 
