@@ -1,5 +1,7 @@
 #include "frontend/console.h"
 
+#include <utility>
+
 #include "frontend/program_end.h"
 #include "frontend/runtime_errors.h"
 #include "frontend/session.h"
@@ -12,13 +14,26 @@ void ConsoleChannel::open() {
   open_ = true;
 }
 
+void ConsoleChannel::flush() {
+  if (held_.empty()) return;
+  const ByteString text = std::move(held_);
+  held_.clear();
+  write_out(text);
+}
+
 void ConsoleChannel::close() {
   if (!open_) return;
   open_ = false;
+  // The program is ending or the run is done: a refusal no longer matters.
+  if (!held_.empty()) {
+    session_.os.write_console(reinterpret_cast<const std::uint8_t*>(held_.data()), held_.size());
+    held_.clear();
+  }
   session_.os.close_console();
 }
 
 void ConsoleChannel::print_text(ByteView text) {
+  flush();
   // Byte 26 would end a DOS console stream; it is left out, the rest goes as is.
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -13,7 +13,7 @@ class ConsoleChannel {
 
   /// Opens the console device. Ends the run with error 57 when it is refused.
   void open();
-  /// Closes the device; writes nothing.
+  /// Writes what is held back, as far as the device takes it, and closes it.
   void close();
   bool is_open() const { return open_; }
 
@@ -21,10 +21,17 @@ class ConsoleChannel {
   void print_text(ByteView text);
   /// Writes the text, then CR LF.
   void print_line(ByteView text);
+  /// Holds text back (the progress dots) until the next print, the next read of
+  /// the input file or the end of the program, so that the dots of a block reach
+  /// the device in one write instead of one write per line.
+  void print_deferred(ByteView text) { held_ += text; }
+  /// Writes what print_deferred holds back. A refused write ends the run (57).
+  void flush();
 
  private:
   void write_out(ByteView bytes);
 
   Session& session_;
   bool open_ = false;
+  ByteString held_;
 };

@@ -14,6 +14,10 @@ constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kNul = 0;
 constexpr std::uint8_t kCtrlZ = 26;
 
+// How often the progress dots of a disk file go to the console: often enough to
+// look continuous, rarely enough that printing them costs nothing.
+constexpr std::uint64_t kDotsEveryMs = 40;
+
 // The bytes that stop a run of plain line data in normal mode. Byte 26 ends the
 // data of a disk file; from a device it is data like any other.
 constexpr std::array<bool, 256> make_stops(bool with_ctrl_z) {
@@ -78,6 +82,7 @@ void LineReader::open(ByteView name) {
   handle_ = result.handle;
   open_ = true;
   session_.open_reader = this;
+  reads_may_wait_ = session_.os.reads_may_wait(handle_);
   if (session_.os.file_kind(handle_) == platform::FileKind::character_device) {
     device_ = true;
     block_size_ = 1;
@@ -88,6 +93,15 @@ void LineReader::open(ByteView name) {
 }
 
 bool LineReader::fill_block() {
+  // The dots of the bytes taken so far: before a read that may wait, and from a
+  // disk file, which never keeps the program waiting, a few times a second.
+  if (reads_may_wait_) {
+    session_.console.flush();
+  } else if (const std::uint64_t now = session_.os.monotonic_ms();
+             now - dots_shown_ms_ >= kDotsEveryMs) {
+    dots_shown_ms_ = now;
+    session_.console.flush();
+  }
   for (;;) {
     const platform::IoResult result = session_.os.read(handle_, block_, block_size_);
     if (result.error == platform::DosError::interrupted) {

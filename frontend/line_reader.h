@@ -48,6 +48,8 @@ class LineReader {
   platform::FileHandle handle_ = -1;
   bool open_ = false;
   bool device_ = false;
+  bool reads_may_wait_ = false;  // a pipe or a device: show the dots before each read
+  std::uint64_t dots_shown_ms_ = 0;
   bool end_of_data_ = false;
   /// A CR ended the last line: an LF that comes next belongs to that line end.
   /// It is looked for when the next byte is wanted, not before, so a line is

@@ -55,6 +55,8 @@ void write_stdout(Session& session, ByteView text) {
 }
 
 [[noreturn]] void report(Session& session, ByteView message, Site site, int status) {
+  // The dots counted so far come before the report, as they were printed first.
+  if (session.console.is_open()) session.console.close();
   write_stdout(session, "\r\n");
   write_stdout(session, report_line(session.program_name, message, site));
   write_stdout(session, "\r\n");

@@ -5,5 +5,5 @@
 void ProgressTicker::tick(std::size_t bytes) {
   const std::size_t total = count_ + bytes;
   count_ = total % kInterval;
-  if (total >= kInterval) console_.print_text(ByteString(total / kInterval, '.'));
+  if (total >= kInterval) console_.print_deferred(ByteString(total / kInterval, '.'));
 }

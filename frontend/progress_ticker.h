@@ -5,7 +5,8 @@
 class ConsoleChannel;
 
 /// Counts the bytes handed to the translation over the whole run and prints a dot
-/// on the console for every 200th.
+/// on the console for every 200th. The dots reach the console with the next
+/// print or read of the input (see ConsoleChannel::print_deferred).
 class ProgressTicker {
  public:
   static constexpr std::size_t kInterval = 200;

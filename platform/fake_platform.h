@@ -71,6 +71,7 @@ class FakePlatform final : public Platform {
   bool console_open_now = false;
   int waits_for_key = 0;  // flush_and_wait_key calls
   std::size_t polls = 0;
+  std::uint64_t clock_ms = 0;
   std::size_t truncations = 0;
   std::size_t write_calls = 0;
   std::size_t open_handles() const { return handles_.size(); }
@@ -88,6 +89,9 @@ class FakePlatform final : public Platform {
   bool stdin_is_console() const override { return stdin_console; }
   bool stdout_is_console() const override { return stdout_console; }
   int pending_signal() const override;
+  /// Each look at the clock moves it on by a second, so that held-back output
+  /// is always due.
+  std::uint64_t monotonic_ms() override { return clock_ms += 1000; }
   [[noreturn]] void exit_program(int status) override;
   bool open_console() override;
   bool write_console(const std::uint8_t* data, std::size_t size) override;
@@ -102,6 +106,7 @@ class FakePlatform final : public Platform {
   OpenResult open_read(const Bytes& name) override;
   OpenResult create_exclusive(const Bytes& name) override;
   FileKind file_kind(FileHandle handle) override;
+  bool reads_may_wait(FileHandle handle) override { return file_kind(handle) != FileKind::disk; }
   DosError set_raw(FileHandle handle) override;
   IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;

@@ -67,6 +67,8 @@ class Platform {
   /// Whether standard input, and standard output, is the console (a terminal).
   virtual bool stdin_is_console() const = 0;
   virtual bool stdout_is_console() const = 0;
+  /// Milliseconds from some fixed moment, never going back.
+  virtual std::uint64_t monotonic_ms() = 0;
   /// The number of a terminating signal that has arrived, or 0.
   virtual int pending_signal() const = 0;
   /// Puts the terminal back as it was at the start and ends the process with
@@ -116,6 +118,9 @@ class Platform {
   /// already_exists when any entry of that name is there, in any case.
   virtual OpenResult create_exclusive(const Bytes& name) = 0;
   virtual FileKind file_kind(FileHandle handle) = 0;
+  /// Whether a read of this file can keep the program waiting (a pipe, a
+  /// terminal, a device), as a read of a disk file never does.
+  virtual bool reads_may_wait(FileHandle handle) = 0;
   /// Switches a character device to raw mode.
   virtual DosError set_raw(FileHandle handle) = 0;
   /// Reads up to `size` bytes; count 0 and no error at the end of the file.

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,18 @@ void PosixPlatform::start_program() {
 
 int PosixPlatform::pending_signal() const {
   return pending_signal_number();
+}
+
+std::uint64_t PosixPlatform::monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
+}
+
+bool PosixPlatform::reads_may_wait(FileHandle handle) {
+  const auto known = regular_.find(handle);
+  return !(known != regular_.end() ? known->second : PosixFiles::is_regular(handle));
 }
 
 void PosixPlatform::exit_program(int status) {
@@ -199,9 +212,7 @@ DosError PosixPlatform::set_raw(FileHandle handle) {
 
 IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
   // A disk file never keeps a read waiting; a pipe or a device may.
-  const auto known = regular_.find(handle);
-  const bool regular = known != regular_.end() ? known->second : PosixFiles::is_regular(handle);
-  if (!regular && !wait_readable(handle)) {
+  if (reads_may_wait(handle) && !wait_readable(handle)) {
     return {0, DosError::interrupted};
   }
   return PosixFiles::read(handle, buffer, size);

@@ -19,6 +19,7 @@ class PosixPlatform final : public Platform {
   bool stdin_is_console() const override { return stdin_tty_; }
   bool stdout_is_console() const override { return stdout_tty_; }
   int pending_signal() const override;
+  std::uint64_t monotonic_ms() override;
   [[noreturn]] void exit_program(int status) override;
 
   bool open_console() override;
@@ -37,6 +38,7 @@ class PosixPlatform final : public Platform {
   OpenResult open_read(const Bytes& name) override;
   OpenResult create_exclusive(const Bytes& name) override;
   FileKind file_kind(FileHandle handle) override { return PosixFiles::file_kind(handle); }
+  bool reads_may_wait(FileHandle handle) override;
   DosError set_raw(FileHandle handle) override;
   IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
