@@ -29,13 +29,20 @@ ByteView translate_line(Session& session, const TranslationCache& cache, ByteVie
       // lies past its length. The pool has room after its end for the last word.
       const std::uint64_t* packed = cache.packed_table();
       const std::uint8_t* lengths = cache.short_lengths();
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        const std::uint8_t b = in[i];
+      auto put = [&](std::uint8_t b) {
         const std::uint64_t word = packed[b];
         const std::size_t n = lengths[b];
         std::memcpy(out + length, &word, sizeof word);
         length += n;
+      };
+      std::size_t i = 0;
+      for (; i + 4 <= line.size(); i += 4) {
+        put(in[i]);
+        put(in[i + 1]);
+        put(in[i + 2]);
+        put(in[i + 3]);
       }
+      for (; i < line.size(); ++i) put(in[i]);
     } else {
       for (std::size_t i = 0; i < line.size(); ++i) {
         std::memcpy(out + length, cache.data(in[i]), cache.length(in[i]));

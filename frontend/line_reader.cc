@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frontend/names.h"
 #include "frontend/program_end.h"
 #include "frontend/session.h"
@@ -36,6 +40,21 @@ constexpr auto kDeviceStops = make_stops(false);
 std::size_t plain_run(const std::uint8_t* p, std::size_t n, bool disk) {
   const auto& stops = disk ? kDiskStops : kDeviceStops;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor compares them in one go.
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i end = _mm_set1_epi8(static_cast<char>(disk ? kCtrlZ : kCr));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(w, nul), _mm_cmpeq_epi8(w, end)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;

@@ -50,6 +50,13 @@ void LineWriter::create(ByteView name, ByteView line_end) {
 }
 
 void LineWriter::write_line(ByteView line) {
+  if (!device_ && count_ + line.size() + line_end_.size() <= block_size_) {
+    // The common case: the line and its end fit into the block as it is.
+    std::memcpy(block_ + count_, line.data(), line.size());
+    count_ += line.size();
+    for (const char c : line_end_) block_[count_++] = to_byte(c);
+    return;
+  }
   put(line);
   put(line_end_);
   if (device_) write_block();

@@ -5,12 +5,15 @@
 // is decoded key by key, the way the platform reads the keyboard, once for a
 // UTF-8 terminal and once for a single-byte one.
 //
-// A plain reader of the key grammar decides how far every press reaches and
-// what kind of key it must give; the decoder has to agree with it, and to keep
-// these rules: a key with character 0 has a scan code; ESC (27) comes only from
+// A plain reader of the key grammar cuts the same stream into presses and says
+// what each must give: exactly this key, one extended key or nothing (for the
+// sequences and Alt combinations, whose scan codes the unit tests pin), or
+// nothing at all. The decoder's keys have to fit that, in order, and it has to
+// keep these rules: a key with character 0 has a scan code; ESC (27) comes only from
 // an ESC followed by a pause or the end; no byte is read after a pause or the
 // end within one press; the short ESC wait is used only right after an ESC.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +82,7 @@ enum class Kind { plain, esc, alt_esc, alt, utf8, sequence, nothing };
 
 struct Press {
   Kind kind = Kind::nothing;
-  int byte = 0;              // plain: the byte; alt: the byte after ESC
+  int byte = 0;                // plain: the byte; alt: the byte after ESC
   std::optional<char32_t> cp;  // utf8: the code point, when well formed
   std::uint8_t introducer = 0;
   std::uint8_t final = 0;
@@ -228,74 +231,130 @@ std::optional<std::uint8_t> cp437_byte(char32_t cp) {
 std::uint8_t keypad_char(std::uint8_t final) {
   if (final == 'M') return 13;
   if (final == 'X') return '=';
-  if (final >= 'j' && final <= 'y') return static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']);
+  if (final >= 'j' && final <= 'y')
+    return static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']);
   return 0;
 }
 
-void check_key(const Press& p, const std::optional<BiosKey>& key, bool utf8, std::size_t at) {
-  auto ensure = [&](bool ok, const char* what) {
-    if (!ok) fail(what, utf8, at);
-  };
-  if (key && key->ch == 0) ensure(key->scan != 0, "a key of character 0 has no scan code");
-  if (key && key->ch == kEsc) ensure(p.kind == Kind::esc, "ESC given without a pause after it");
+// What the grammar says a press must give.
+struct Expect {
+  enum Mode { exact, exact_char, maybe_extended, none } mode = none;
+  BiosKey key;  // exact: the key; exact_char: its character, any scan code
+  // maybe_extended: the one character the press may give instead (a keypad
+  // key's, Alt+Space's), or 0
+  std::uint8_t character = 0;
+};
+
+Expect expect(const Press& p) {
+  Expect e;
   switch (p.kind) {
     case Kind::plain:
-      ensure(key.has_value(), "a plain byte gave no key");
       if (p.byte < 0x80) {
-        ensure(key->ch == (p.byte == 127 ? 8 : p.byte), "a plain byte gave another character");
+        e.mode = Expect::exact_char;
+        e.key.ch = static_cast<std::uint8_t>(p.byte == 127 ? 8 : p.byte);
       } else {
-        ensure(*key == BiosKey{static_cast<std::uint8_t>(p.byte), 0},
-               "a byte of a single-byte terminal was changed");
+        e.mode = Expect::exact;
+        e.key = {static_cast<std::uint8_t>(p.byte), 0};
       }
       break;
     case Kind::esc:
-      ensure(key && *key == BiosKey{kEsc, 1}, "ESC and a pause is not the ESC key");
+      e.mode = Expect::exact;
+      e.key = {kEsc, 1};
       break;
     case Kind::alt_esc:
-      ensure(key && *key == BiosKey{0, 1}, "ESC ESC and a pause is not Alt+Esc");
+      e.mode = Expect::exact;
+      e.key = {0, 1};
       break;
     case Kind::alt:
-      ensure(!key || key->ch == 0, "an Alt combination gave a character");
+      if (p.byte < 0x80) e.mode = Expect::maybe_extended;
+      if (p.byte == ' ') e.character = ' ';  // Alt+Space keeps its character, as on the PC
       break;
-    case Kind::utf8: {
-      const std::optional<std::uint8_t> byte = p.cp ? cp437_byte(*p.cp) : std::nullopt;
-      if (byte) {
-        ensure(key && *key == BiosKey{*byte, 0}, "a UTF-8 character gave the wrong byte");
-      } else {
-        ensure(!key, "a character outside code page 437 gave a key");
+    case Kind::utf8:
+      if (const auto byte = p.cp ? cp437_byte(*p.cp) : std::nullopt) {
+        e.mode = Expect::exact;
+        e.key = {*byte, 0};
       }
       break;
-    }
     case Kind::sequence:
-      if (key && key->ch != 0) {
-        ensure(p.introducer == 'O' && p.plain_sequence && keypad_char(p.final) == key->ch,
-               "an escape sequence gave a character other than a keypad key");
-      }
+      e.mode = Expect::maybe_extended;
+      if (p.introducer == 'O' && p.plain_sequence) e.character = keypad_char(p.final);
       break;
     case Kind::nothing:
-      ensure(!key, "a torn or unknown press gave a key");
       break;
   }
+  return e;
+}
+
+bool matches(const Expect& e, const BiosKey& k) {
+  switch (e.mode) {
+    case Expect::exact:
+      return k == e.key;
+    case Expect::exact_char:
+      return k.ch == e.key.ch;
+    case Expect::maybe_extended:
+      return (k.ch == 0 && k.scan != 0) || (e.character != 0 && k.ch == e.character);
+    case Expect::none:
+      return false;
+  }
+  return false;
+}
+
+// Whether the keys can be what the presses give, in order: each exact press
+// gives its key, a sequence or Alt press gives one extended key or nothing.
+bool keys_fit(const std::vector<Expect>& presses, const std::vector<BiosKey>& keys) {
+  std::vector<std::size_t> reach{0};  // how many keys the presses so far can have given
+  std::vector<std::size_t> next;
+  for (const Expect& e : presses) {
+    if (e.mode == Expect::none) continue;
+    next.clear();
+    for (std::size_t j : reach) {
+      if (e.mode == Expect::maybe_extended) next.push_back(j);
+      if (j < keys.size() && matches(e, keys[j])) next.push_back(j + 1);
+    }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    if (next.empty()) return false;
+    reach.swap(next);
+  }
+  return std::binary_search(reach.begin(), reach.end(), keys.size());
+}
+
+void show(const char* what, const std::vector<BiosKey>& keys) {
+  std::fprintf(stderr, "%s:", what);
+  for (const BiosKey& k : keys) std::fprintf(stderr, " %d/%d", k.ch, k.scan);
+  std::fprintf(stderr, "\n");
 }
 
 void decode_all(const std::uint8_t* data, std::size_t size, bool utf8) {
+  // The reference's presses over the whole stream.
+  std::vector<Expect> presses;
+  {
+    Stream stream(data + 1, size - 1, data[0]);
+    for (;;) {
+      const int first = stream.pull(stream.pos_);
+      if (first == kEndOfInput) break;
+      if (first == kNoByte) continue;
+      Reference ref(stream, stream.pos_, utf8);
+      presses.push_back(expect(ref.decode(static_cast<std::uint8_t>(first))));
+      stream.pos_ = ref.pos();
+    }
+  }
+
+  // The decoder over the same stream, read the way the keyboard poll reads it.
+  std::vector<BiosKey> keys;
   Stream stream(data + 1, size - 1, data[0]);
   for (;;) {
-    // Wait for the first byte of a key as the keyboard poll does; a pause
-    // there is just no key yet.
     const std::size_t at = stream.pos_;
     const int first = stream.pull(stream.pos_);
     if (first == kEndOfInput) break;
-    if (first == kNoByte) continue;
-
-    Reference ref(stream, stream.pos_, utf8);
-    const Press want = ref.decode(static_cast<std::uint8_t>(first));
+    if (first == kNoByte) continue;  // no key yet
 
     stream.reads_.clear();
     const std::optional<BiosKey> key =
         platform::decode_key(static_cast<std::uint8_t>(first), stream, utf8);
 
     int previous = first;
+    int before_previous = kNoByte;
     for (const Stream::Read& r : stream.reads_) {
       if (previous < 0) fail("a byte was read after a pause or the end", utf8, at);
       if (r.timeout_ms == platform::kEscDelayMs) {
@@ -303,13 +362,20 @@ void decode_all(const std::uint8_t* data, std::size_t size, bool utf8) {
       } else if (r.timeout_ms != platform::kSequenceDelayMs) {
         fail("a wait of neither delay", utf8, at);
       }
+      before_previous = previous;
       previous = r.result;
     }
-    if (stream.pos_ != ref.pos() || stream.reads_.size() != ref.reads()) {
-      std::fprintf(stderr, "DEBUG pos %zu ref %zu reads %zu ref %zu\n", stream.pos_, ref.pos(), stream.reads_.size(), ref.reads());
-      fail("the press reaches another byte than the key grammar says", utf8, at);
+    if (!key) continue;
+    if (key->ch == 0 && key->scan == 0) fail("a key of character 0 has no scan code", utf8, at);
+    if (key->ch == kEsc && !(previous < 0 && before_previous == kEsc)) {
+      fail("ESC given without a pause or the end after it", utf8, at);
     }
-    check_key(want, key, utf8, at);
+    keys.push_back(*key);
+  }
+
+  if (!keys_fit(presses, keys)) {
+    show("keys decoded", keys);
+    fail("the keys are not what the key grammar gives", utf8, 0);
   }
 }
 

@@ -6,8 +6,10 @@
 // and the bytes the output file must hold; any difference aborts.
 //
 // Input layout: the first byte chooses the set-up, the rest is the input file.
-//   bits 0-1  0, 3: kelvaro, control codes converted; 1: kelvaro, left out;
-//             2: dusmeri
+//   bits 0-1  0: kelvaro, control codes converted; 1: kelvaro, left out;
+//             2: dusmeri; 3: a made-up profile that gives each byte b as
+//             b % 11 copies of itself, line end LF (results longer than any
+//             real profile's, and byte 26, which no real profile writes)
 //   bits 2-3  bytes per read of the platform: all it asks for, 1, 7 or 500
 //   bit 4     the input file is a character device
 //   bit 5     the output file is a character device
@@ -15,6 +17,7 @@
 //             N is the next two bytes (little-endian), and for a read failure
 //             N % 3 picks the refusal (hardware, sharing conflict, access)
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,7 +61,7 @@ constexpr std::size_t kMaxOutputLine = 32'767;
 enum class Fault { none, read_fails, disk_full };
 
 struct Setup {
-  int program = 0;  // 0 kelvaro convert, 1 kelvaro miss out, 2 dusmeri
+  int program = 0;  // 0 kelvaro convert, 1 kelvaro miss out, 2 dusmeri, 3 stretching
   std::size_t read_chunk = kNone;
   bool input_device = false;
   bool output_device = false;
@@ -74,7 +77,7 @@ Setup parse(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return s;
   const std::uint8_t config = data[0];
   std::size_t used = 1;
-  s.program = (config & 3) == 3 ? 0 : config & 3;
+  s.program = config & 3;
   constexpr std::size_t kChunks[] = {kNone, 1, 7, 500};
   s.read_chunk = kChunks[(config >> 2) & 3];
   s.input_device = (config & 0x10) != 0;
@@ -98,6 +101,13 @@ Setup parse(const std::uint8_t* data, std::size_t size) {
   return s;
 }
 
+RunProfile stretching_profile() {
+  RunProfile p;
+  p.translate = [](std::uint8_t b) { return ByteString(b % 11, static_cast<char>(b)); };
+  p.line_end = "\n";
+  return p;
+}
+
 // ---------------------------------------------------------------------------
 // The reference: the line rules taken literally, one byte at a time.
 
@@ -110,8 +120,18 @@ class ReferenceReader {
   explicit ReferenceReader(const Setup& s) : s_(s) {}
 
   // Take a byte: none at the end of the data, which is the end of the file or,
-  // for a disk file, the first byte 26, which stays unread.
+  // for a disk file, the first byte 26, which stays unread. An LF right after a
+  // line-ending CR belongs to that line end and is passed over here: the line
+  // is complete at its CR and is handed out before the byte after it is read.
   bool take(std::uint8_t& byte) {
+    if (lf_may_follow_) {
+      lf_may_follow_ = false;
+      if (!take_one(byte)) return false;
+      if (byte != 10) return true;
+    }
+    return take_one(byte);
+  }
+  bool take_one(std::uint8_t& byte) {
     if (end_of_data_) return false;
     if (s_.fault == Fault::read_fails && pos_ == s_.fault_at) throw Stop{s_.read_status};
     if (pos_ == s_.file.size()) {
@@ -140,8 +160,7 @@ class ReferenceReader {
     for (;;) {
       if (!after_lf) {
         if (byte == 13) {
-          std::uint8_t next = 0;
-          if (take(next) && next != 10) give_back();
+          lf_may_follow_ = true;
           return line;
         }
         if (byte == 10) {
@@ -173,6 +192,7 @@ class ReferenceReader {
  private:
   const Setup& s_;
   std::size_t pos_ = 0;
+  bool lf_may_follow_ = false;
   bool end_of_data_ = false;
 };
 
@@ -185,15 +205,29 @@ struct Expected {
   std::size_t ticks_max = 0;
 };
 
-Expected predict(const Setup& s, const RunProfile& profile) {
+// The profile's translate asked for every byte value, straight, without the
+// run's cache.
+using Table = std::vector<ByteString>;
+Table table_of(const RunProfile& profile) {
+  Table t(256);
+  for (int b = 0; b < 256; ++b) t[b] = profile.translate(static_cast<std::uint8_t>(b));
+  return t;
+}
+
+ByteString translated(const Table& t, const ByteString& line) {
+  ByteString out;
+  for (char c : line) out += t[static_cast<std::uint8_t>(c)];
+  return out;
+}
+
+Expected predict(const Setup& s, const RunProfile& profile, const Table& table) {
   Expected e;
   ReferenceReader reader(s);
   try {
     for (;;) {
       const ByteString line = reader.read_line();
       e.lines_read.push_back(line);
-      ByteString out;
-      for (char c : line) out += profile.translate(static_cast<std::uint8_t>(c));
+      ByteString out = translated(table, line);
       const bool too_long = out.size() > kMaxOutputLine;
       const bool no_memory = line.size() + out.size() > StringPool::kBytes;
       if (too_long || no_memory) {
@@ -225,7 +259,13 @@ struct Observed {
   int status = -1;
 };
 
-bool has_nul(ByteView v) { return v.find('\0') != ByteView::npos; }
+const char* program_name(const Setup& s) {
+  return s.program == 2 ? "DUSMERI" : "KELVARO";
+}
+
+bool has_nul(ByteView v) {
+  return v.find('\0') != ByteView::npos;
+}
 
 void run(const Setup& s, const RunProfile& profile, platform::FakePlatform& os, Observed& got) {
   platform::FakeFile& input = os.add_file("IN.SEQ", s.file);
@@ -237,7 +277,7 @@ void run(const Setup& s, const RunProfile& profile, platform::FakePlatform& os, 
   }
   os.create_as_device = s.output_device;
 
-  auto session = std::make_unique<Session>(os, "KELVARO");
+  auto session = std::make_unique<Session>(os, program_name(s));
   try {
     start_program(*session);
     session->console.open();
@@ -283,9 +323,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Setup s = parse(data, size);
   kelvaro::ControlMode mode =
       s.program == 1 ? kelvaro::ControlMode::miss_out : kelvaro::ControlMode::convert;
-  const RunProfile profile = s.program == 2 ? dusmeri::make_profile() : kelvaro::make_profile(mode);
+  const RunProfile profile = s.program == 3   ? stretching_profile()
+                             : s.program == 2 ? dusmeri::make_profile()
+                                              : kelvaro::make_profile(mode);
 
-  const Expected want = predict(s, profile);
+  const Table table = table_of(profile);
+  const Expected want = predict(s, profile, table);
   platform::FakePlatform os;
   os.stdin_console = false;
   os.stdout_console = false;
@@ -294,20 +337,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(got.status >= 0, "the run returned without ending the program");
   check(os.open_handles() == 0, "a file is still open at the end of the program");
-  check(got.lines_read == want.lines_read, "the lines differ from the line rules");
+  // A full disk may end the run before the last line; every line read up to
+  // there must still be the reference's.
+  const bool stopped_by_disk = got.status == 61 && s.fault == Fault::disk_full;
+  const bool lines_ok =
+      stopped_by_disk
+          ? got.lines_read.size() <= want.lines_read.size() &&
+                std::equal(got.lines_read.begin(), got.lines_read.end(), want.lines_read.begin())
+          : got.lines_read == want.lines_read;
+  check(lines_ok, "the lines differ from the line rules");
 
   // Every line that was translated became the reference's translation of it.
-  const std::size_t translated = got.lines_translated.size();
-  check(translated <= got.lines_read.size(), "more lines translated than read");
-  for (std::size_t i = 0; i < translated; ++i) {
-    ByteString out;
-    for (char c : got.lines_read[i]) out += profile.translate(static_cast<std::uint8_t>(c));
-    check(got.lines_translated[i] == out, "a line's translation differs from translate");
+  const std::size_t done_lines = got.lines_translated.size();
+  check(done_lines <= got.lines_read.size(), "more lines translated than read");
+  for (std::size_t i = 0; i < done_lines; ++i) {
+    check(got.lines_translated[i] == translated(table, got.lines_read[i]),
+          "a line's translation differs from translate");
   }
 
   const ByteString& file = os.contents("OUT.TXT");
-  const bool disk_full =
-      s.fault == Fault::disk_full && want.written.size() > s.fault_at;
+  const bool disk_full = s.fault == Fault::disk_full && want.written.size() > s.fault_at;
   if (disk_full) {
     // The disk takes what fits; the run ends with error 61, or with the line's
     // own error when the bytes past the room were still in the block.
@@ -317,8 +366,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the output file does not hold what fitted on the disk");
   } else {
     const bool status_ok =
-        got.status == want.status ||
-        (want.status_5_or_14 && (got.status == 5 || got.status == 14));
+        got.status == want.status || (want.status_5_or_14 && (got.status == 5 || got.status == 14));
     if (!status_ok) {
       std::fprintf(stderr, "line_reader_fuzz: status %d, expected %d\n", got.status, want.status);
       fail("the run ended with an unexpected status");
@@ -336,7 +384,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(os.stdout_text.empty(), "a complete run printed a report");
   } else {
     char report[64];
-    std::snprintf(report, sizeof report, "Error %02d occurred in module KELVARO ", got.status);
+    std::snprintf(report, sizeof report, "Error %02d occurred in module %s ", got.status,
+                  program_name(s));
     check(os.stdout_text.find(report) != ByteString::npos, "the report names another error");
   }
   return 0;

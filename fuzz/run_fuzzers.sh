@@ -9,7 +9,8 @@
 # broke it (crashes/<target>-crash-..., -leak-..., -timeout-..., -oom-...).
 #
 # Environment:
-#   FUZZ_SECONDS  seconds per target (default 60); the targets run side by side
+#   FUZZ_SECONDS  seconds per target (default 60); the targets run side by side;
+#                 0 only builds them
 #   FUZZ_TARGETS  which targets, e.g. "line_reader" (default: all)
 #   FUZZ_CXX      the compiler (default clang++, else clang++-14)
 #   FUZZ_JOBS     compile jobs (default: the number of processors)
@@ -44,6 +45,7 @@ if [ -z "$cxx" ] || ! command -v "$cxx" >/dev/null 2>&1; then
   exit 77
 fi
 
+# shellcheck disable=SC2054 # the commas belong to the flag
 sanitize=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root")
 mkdir -p "$work/obj" "$work/crashes"
@@ -62,7 +64,7 @@ fi
 line_reader_sources=()
 for f in "$root"/frontend/*.cc "$root"/kelvaro/*.cc "$root"/dusmeri/*.cc; do
   case "$f" in
-    *_test.cc | */main.cc) ;;
+    *_test.cc | *_bench.cc | *_fuzz.cc | */main.cc) ;;
     *) line_reader_sources+=("$f") ;;
   esac
 done
@@ -77,7 +79,7 @@ object_of() {
 # Whether an object is older than its source or than any header of the tree.
 stale() {
   local src="$1" obj="$2"
-  [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] ||
+  [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ "$here/run_fuzzers.sh" -nt "$obj" ] ||
     [ -n "$(find "$root/frontend" "$root/platform" "$root/kelvaro" "$root/dusmeri" \
       -name '*.h' -newer "$obj" -print -quit)" ]
 }
@@ -92,7 +94,11 @@ build() {
     obj="$(object_of "$src")"
     objects+=("$obj")
     stale "$src" "$obj" || continue
-    "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
+    # Coverage guides the fuzzer through the code under test; the target's own
+    # checking code is left uninstrumented, which makes it much faster.
+    local coverage=fuzzer-no-link,
+    [ "$src" = "${sources[0]}" ] && coverage=
+    "$cxx" "${flags[@]}" -fsanitize="${coverage}address,undefined" -fno-sanitize-recover=all \
       -c "$src" -o "$obj" &
     running+=($!)
     if [ "${#running[@]}" -ge "$jobs" ]; then
@@ -125,6 +131,11 @@ for target in $targets; do
       ;;
   esac
 done
+
+if [ "$seconds" = 0 ]; then
+  echo "built in $work (FUZZ_SECONDS=0: not run)"
+  exit 0
+fi
 
 # Run them side by side; each keeps its own corpus and log.
 declare -A pids

@@ -173,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                     f.read_fails_after = 512;
                   },
                   "in\nout\nm", 57, ByteString(300, 'A') + "\r\n"},
+        ErrorCase{"read fails right after the CR of a line",
+                  [](FakePlatform& os) {
+                    auto& f = os.add_file("IN", "ab\rcd");
+                    f.read_fails_after = 3;
+                  },
+                  "in\nout\nm", 57, ByteString("AB\r\n")},  // the line was complete at its CR
         ErrorCase{"device input cannot go raw",
                   [](FakePlatform& os) {
                     auto& f = os.add_file("IN", "x");
