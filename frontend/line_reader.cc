@@ -48,9 +48,8 @@ std::size_t plain_run(const std::uint8_t* p, std::size_t n, bool disk) {
   const __m128i end = _mm_set1_epi8(static_cast<char>(disk ? kCtrlZ : kCr));
   for (; i + 16 <= n; i += 16) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)),
-                     _mm_or_si128(_mm_cmpeq_epi8(w, nul), _mm_cmpeq_epi8(w, end)));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(w, nul), _mm_cmpeq_epi8(w, end)));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
   }

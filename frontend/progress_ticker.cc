@@ -2,8 +2,7 @@
 
 #include "frontend/console.h"
 
-void ProgressTicker::tick(std::size_t bytes) {
-  const std::size_t total = count_ + bytes;
-  count_ = total % kInterval;
-  if (total >= kInterval) console_.print_deferred(ByteString(total / kInterval, '.'));
+void ProgressTicker::print_dots() {
+  console_.print_deferred(ByteString(count_ / kInterval, '.'));
+  count_ %= kInterval;
 }

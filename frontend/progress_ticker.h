@@ -16,9 +16,14 @@ class ProgressTicker {
   /// Counts one byte.
   void tick() { tick(1); }
   /// Counts `bytes` bytes, printing the dots that as many single ticks would.
-  void tick(std::size_t bytes);
+  void tick(std::size_t bytes) {
+    count_ += bytes;
+    if (count_ >= kInterval) print_dots();
+  }
 
  private:
+  void print_dots();
+
   ConsoleChannel& console_;
   std::size_t count_ = 0;  // 0 to 199 between calls
 };

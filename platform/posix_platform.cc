@@ -192,7 +192,8 @@ bool PosixPlatform::name_exists(const Bytes& name) {
 
 OpenResult PosixPlatform::open_read(const Bytes& name) {
   const OpenResult result = files_.open_read(name);
-  if (result.error == DosError::none) regular_[result.handle] = PosixFiles::is_regular(result.handle);
+  if (result.error == DosError::none)
+    regular_[result.handle] = PosixFiles::is_regular(result.handle);
   return result;
 }
 
