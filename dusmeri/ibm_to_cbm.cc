@@ -80,33 +80,10 @@ constexpr std::uint8_t cbm_byte_for(unsigned k) {
   return static_cast<std::uint8_t>(k);  // space, punctuation, digits, @ [ ] ^
 }
 
-constexpr std::size_t count_entries() {
-  std::size_t n = 0;
-  for (unsigned k = 0; k < 256; ++k) n += has_table_entry(k) ? 1 : 0;
-  return n;
-}
-
-constexpr std::size_t kEntries = count_entries();
+constexpr std::size_t kEntries = count_bytes(has_table_entry);
 static_assert(kEntries == 221);
 
-struct Sets {
-  std::array<char, kEntries> source{};
-  std::array<char, kEntries> target{};
-};
-
-constexpr Sets make_sets() {
-  Sets sets;
-  std::size_t i = 0;
-  for (unsigned k = 0; k < 256; ++k) {
-    if (!has_table_entry(k)) continue;
-    sets.source[i] = static_cast<char>(k);
-    sets.target[i] = static_cast<char>(cbm_byte_for(k));
-    ++i;
-  }
-  return sets;
-}
-
-constexpr Sets kSets = make_sets();
+constexpr CharSets<kEntries> kSets = make_char_sets<kEntries>(has_table_entry, cbm_byte_for);
 
 // A CBM control code in the output would change colours or move the cursor.
 constexpr bool targets_avoid_control_codes() {
@@ -120,8 +97,7 @@ static_assert(targets_avoid_control_codes());
 
 }  // namespace
 
-constexpr CharTable ibm_to_cbm_table{ByteView(kSets.source.data(), kSets.source.size()),
-                                     ByteView(kSets.target.data(), kSets.target.size())};
+constexpr CharTable ibm_to_cbm_table = kSets.table();
 
 namespace {
 constexpr std::array<CharTableEntry, 256> kLookup = build_lookup(ibm_to_cbm_table);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +12,39 @@ struct CharTable {
   std::string_view source;
   std::string_view target;
 };
+
+/// The two sets of a table as fixed arrays, made at compile time.
+template <std::size_t N>
+struct CharSets {
+  std::array<char, N> source{};
+  std::array<char, N> target{};
+  constexpr CharTable table() const {
+    return {std::string_view(source.data(), N), std::string_view(target.data(), N)};
+  }
+};
+
+/// How many byte values `in_table` takes.
+template <class InTable>
+constexpr std::size_t count_bytes(InTable in_table) {
+  std::size_t n = 0;
+  for (unsigned b = 0; b < 256; ++b) n += in_table(b) ? 1 : 0;
+  return n;
+}
+
+/// The sets of the table that holds the bytes `in_table` takes, in ascending
+/// order, each mapped by `target_of`. N must be count_bytes(in_table).
+template <std::size_t N, class InTable, class TargetOf>
+constexpr CharSets<N> make_char_sets(InTable in_table, TargetOf target_of) {
+  CharSets<N> sets;
+  std::size_t i = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (!in_table(b) || i == N) continue;
+    sets.source[i] = static_cast<char>(b);
+    sets.target[i] = static_cast<char>(target_of(b));
+    ++i;
+  }
+  return sets;
+}
 
 /// One entry of the 256-byte lookup built from a CharTable.
 struct CharTableEntry {

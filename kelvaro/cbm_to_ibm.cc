@@ -47,33 +47,10 @@ constexpr std::uint8_t ibm_byte_for(unsigned k) {
   return static_cast<std::uint8_t>(k);  // space, punctuation, digits, @ [ ] ^
 }
 
-constexpr std::size_t count_entries() {
-  std::size_t n = 0;
-  for (unsigned k = 0; k < 256; ++k) n += has_table_entry(k) ? 1 : 0;
-  return n;
-}
-
-constexpr std::size_t kEntries = count_entries();
+constexpr std::size_t kEntries = count_bytes(has_table_entry);
 static_assert(kEntries == 191);
 
-struct Sets {
-  std::array<char, kEntries> source{};
-  std::array<char, kEntries> target{};
-};
-
-constexpr Sets make_sets() {
-  Sets sets;
-  std::size_t i = 0;
-  for (unsigned k = 0; k < 256; ++k) {
-    if (!has_table_entry(k)) continue;
-    sets.source[i] = static_cast<char>(k);
-    sets.target[i] = static_cast<char>(ibm_byte_for(k));
-    ++i;
-  }
-  return sets;
-}
-
-constexpr Sets kSets = make_sets();
+constexpr CharSets<kEntries> kSets = make_char_sets<kEntries>(has_table_entry, ibm_byte_for);
 
 struct NamedCode {
   std::uint8_t code;
@@ -94,8 +71,7 @@ constexpr std::array<NamedCode, 36> control_code_names = {{
 
 }  // namespace
 
-constexpr CharTable cbm_to_ibm_table{ByteView(kSets.source.data(), kSets.source.size()),
-                                     ByteView(kSets.target.data(), kSets.target.size())};
+constexpr CharTable cbm_to_ibm_table = kSets.table();
 
 namespace {
 constexpr std::array<CharTableEntry, 256> kLookup = build_lookup(cbm_to_ibm_table);
