@@ -159,10 +159,15 @@ bool LineReader::take_from_block(std::uint8_t& byte) {
   return true;
 }
 
-void LineReader::append_run(std::uint8_t* line, std::size_t& length, std::size_t run) {
-  if (length + run > StringPool::kMaxInputLine) {
-    report_fatal_error(session_, kErrLineTooLong, Site::input_line);
+void LineReader::check_growth(std::size_t new_length) {
+  // The string memory runs out before the line limit of 32,766 bytes is met.
+  if (new_length > StringPool::kMaxReadLineInPool) {
+    report_fatal_error(session_, kErrStringMemory, Site::input_memory);
   }
+}
+
+void LineReader::append_run(std::uint8_t* line, std::size_t& length, std::size_t run) {
+  check_growth(length + run);
   std::memcpy(line + length, block_ + pos_, run);
   length += run;
   pos_ += run;
@@ -176,9 +181,7 @@ ByteView LineReader::read_line() {
   std::size_t length = 0;
   bool after_lf = false;
   auto push = [&](std::uint8_t b) {
-    if (length == StringPool::kMaxInputLine) {
-      report_fatal_error(session_, kErrLineTooLong, Site::input_line);
-    }
+    check_growth(length + 1);
     line[length++] = b;
   };
   for (;;) {

@@ -25,7 +25,7 @@ class LineReader {
   void open(ByteView name);
   /// The next line, without its line end, held in the run's string memory until
   /// the next call. Ends the run with error 62 when no data at all remain, and
-  /// with error 5 when the line grows beyond 32,766 bytes.
+  /// with error 14 when the line outgrows the string memory (beyond 32,759 bytes).
   ByteView read_line();
   /// Whether no byte remains before the end of the data.
   bool at_end();
@@ -43,6 +43,8 @@ class LineReader {
   void give_back() { --pos_; }
   bool fill_block();
   void append_run(std::uint8_t* line, std::size_t& length, std::size_t run);
+  /// Ends the run when the line read may not grow to `new_length` bytes.
+  void check_growth(std::size_t new_length);
 
   Session& session_;
   platform::FileHandle handle_ = -1;

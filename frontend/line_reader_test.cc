@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LineReaderFails,
                                                     "\x1a"
                                                     "abc",
                                                     62},
-                                           FailCase{"line of 32,767 bytes", ByteString(32767, 'a'),
-                                                    5},
+                                           FailCase{"line of 32,760 bytes", ByteString(32760, 'a'),
+                                                    14},
                                            FailCase{"line of 40,000 bytes with NULs between",
                                                     [] {
                                                       ByteString s;
@@ -138,14 +138,15 @@ INSTANTIATE_TEST_SUITE_P(Table, LineReaderFails,
                                                         s += (i % 2) ? 'a' : '\0';
                                                       return s + ByteString(20000, 'b');
                                                     }(),
-                                                    5}));
+                                                    14}));
 
 TEST(LineReader, LongestLineIsTaken) {
   FakePlatform os;
-  os.add_file("IN.TXT", ByteString(32766, 'a') + "\r");
+  // Half the string memory: growing the line needs room for its new copy.
+  os.add_file("IN.TXT", ByteString(32759, 'a') + "\r");
   const auto lines = read_all(os);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].size(), 32766u);
+  EXPECT_EQ(lines[0].size(), 32759u);
 }
 
 TEST(LineReader, OpenFailuresGiveTheirNumbers) {

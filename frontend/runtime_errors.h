@@ -35,7 +35,7 @@ enum class Site : std::uint16_t {
   input_read = 0x0286,
   input_close = 0x02C4,
   no_data = 0x02D9,
-  input_line = 0x0301,
+  input_memory = 0x0309,
   output_name = 0x0412,
   output_directory = 0x0420,
   output_same_file = 0x0433,

@@ -13,6 +13,13 @@ struct StringPool {
   /// The longest input line and the longest output line a run takes.
   static constexpr std::size_t kMaxInputLine = 32'766;
   static constexpr std::size_t kMaxOutputLine = 32'767;
+  /// A line read grows a byte at a time, and each growth takes room for the new
+  /// string while the old one is still held: so a line read can fill at most
+  /// half the pool. A longer one ends the run with error 14 before it reaches
+  /// kMaxInputLine. The output line is built in place after the input line and
+  /// may use the rest.
+  static constexpr std::size_t kMaxReadLineInPool = (kBytes - 1) / 2;
+  static_assert(kMaxReadLineInPool < kMaxInputLine);
 
   /// Room past the end for the 8-byte stores of a fast translation; never part of
   /// a string.

@@ -56,6 +56,9 @@ void check(bool ok, const char* what) {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kMaxInputLine = 32'766;
+// A line read may fill at most half the string memory of 65,520 bytes, since
+// each growth holds the old and the new string: error 14 comes first.
+constexpr std::size_t kMaxReadLine = (65'520 - 1) / 2;
 constexpr std::size_t kMaxOutputLine = 32'767;
 
 enum class Fault { none, read_fails, disk_full };
@@ -153,7 +156,7 @@ class ReferenceReader {
     if (!take(byte)) throw Stop{62};
     ByteString line;
     auto append = [&line](std::uint8_t b) {
-      if (line.size() == kMaxInputLine) throw Stop{5};
+      if (line.size() == kMaxReadLine) throw Stop{14};
       line += static_cast<char>(b);
     };
     bool after_lf = false;
@@ -290,7 +293,8 @@ void run(const Setup& s, const RunProfile& profile, platform::FakePlatform& os, 
     ProgressTicker ticker(session->console);
     for (;;) {
       const ByteView line = reader.read_line();
-      check(line.size() <= kMaxInputLine, "a line read is longer than 32,766 bytes");
+      check(line.size() <= kMaxReadLine && line.size() <= kMaxInputLine,
+            "a line read is longer than the string memory allows");
       check(!has_nul(line), "a NUL byte reaches the translation");
       got.lines_read.emplace_back(line);
       const ByteView out = translate_line(*session, cache, line, ticker);

@@ -138,12 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ab");
                   },
                   "in\nout\nm", 62, ""},
-        ErrorCase{"input line too long",
+        ErrorCase{"input line too long for the string memory",
                   [](FakePlatform& os) { os.add_file("IN", kTwoLines + ByteString(40000, 'x')); },
-                  "in\nout\nm", 5, kTwoOut},
-        ErrorCase{"string memory full",
-                  [](FakePlatform& os) { os.add_file("IN", kTwoLines + ByteString(32766, 'x')); },
                   "in\nout\nm", 14, kTwoOut},
+        ErrorCase{"input and output line together too long for the string memory",
+                  [](FakePlatform& os) {
+                    // 32,759 bytes in; the brace names take the output past the
+                    // 32,761 bytes left, but not past the output line limit.
+                    os.add_file("IN", kTwoLines + ByteString(32000, 'x') + ByteString(759, '\x93'));
+                  },
+                  "in\nout\nc", 14, kTwoOut},
         ErrorCase{"output line too long",
                   [](FakePlatform& os) { os.add_file("IN", kTwoLines + ByteString(5000, '\x01')); },
                   "in\nout\nc", 5, kTwoOut},
