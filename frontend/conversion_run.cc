@@ -1,5 +1,6 @@
 #include "frontend/conversion_run.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "frontend/file_pair.h"
@@ -12,10 +13,13 @@
 
 ByteView translate_line(Session& session, const TranslationCache& cache, ByteView line,
                         ProgressTicker& ticker) {
-  // The input line sits at the start of the string memory; its output follows it.
+  // The output line follows the input line in the string memory. An input line
+  // that the reader handed out from its block is counted there all the same.
   auto* pool = reinterpret_cast<char*>(session.pool.bytes.data());
-  const std::size_t in_pool = static_cast<std::size_t>(line.data() - pool);
-  const std::size_t start = (in_pool < StringPool::kBytes ? in_pool : 0) + line.size();
+  const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+  const auto base = reinterpret_cast<std::uintptr_t>(pool);
+  const std::size_t in_pool = (at >= base && at < base + StringPool::kBytes) ? at - base : 0;
+  const std::size_t start = in_pool + line.size();
   char* out = pool + start;
   const std::size_t room = StringPool::kBytes - start;
   const std::size_t limit = room < StringPool::kMaxOutputLine ? room : StringPool::kMaxOutputLine;

@@ -174,6 +174,18 @@ void LineReader::append_run(std::uint8_t* line, std::size_t& length, std::size_t
 }
 
 ByteView LineReader::read_line() {
+  // A line of plain bytes that ends with a CR inside the block is handed out
+  // where it lies, without a copy: it is whole in memory until the next take.
+  if (!lf_may_follow_ && !end_of_data_ && pos_ < count_) {
+    const std::size_t run = plain_run(block_ + pos_, count_ - pos_, !device_);
+    if (pos_ + run < count_ && block_[pos_ + run] == kCr) {
+      const ByteView line(reinterpret_cast<const char*>(block_ + pos_), run);
+      pos_ += run + 1;
+      lf_may_follow_ = true;
+      return line;
+    }
+  }
+
   std::uint8_t byte = 0;
   if (!take(byte)) report_fatal_error(session_, kErrNoData, Site::no_data);
 
