@@ -24,8 +24,8 @@ class LineReader {
   /// Normalises the name and opens the file for reading.
   void open(ByteView name);
   /// The next line, without its line end, held in memory (the block or the run's
-  /// string memory) until the next call of any member. Ends the run with error 62 when no data at all remain, and
-  /// with error 14 when the line outgrows the string memory (beyond 32,759 bytes).
+  /// string memory) until the next call of any member. Ends the run with error 62 when no data at
+  /// all remain, and with error 14 when the line outgrows the string memory (beyond 32,759 bytes).
   ByteView read_line();
   /// Whether no byte remains before the end of the data.
   bool at_end();
