@@ -13,14 +13,11 @@
 
 ByteView translate_line(Session& session, const TranslationCache& cache, ByteView line,
                         ProgressTicker& ticker) {
-  // The output line follows the input line in the string memory. An input line
-  // that the reader handed out from its block is counted there all the same.
-  auto* pool = reinterpret_cast<char*>(session.pool.bytes.data());
-  const auto at = reinterpret_cast<std::uintptr_t>(line.data());
-  const auto base = reinterpret_cast<std::uintptr_t>(pool);
-  const std::size_t in_pool = (at >= base && at < base + StringPool::kBytes) ? at - base : 0;
-  const std::size_t start = in_pool + line.size();
-  char* out = pool + start;
+  // The input line is counted at the start of the string memory, where the
+  // reader keeps it (or would: a line handed out from its block takes the same
+  // room); the output line follows it.
+  const std::size_t start = line.size();
+  char* out = reinterpret_cast<char*>(session.pool.bytes.data()) + start;
   const std::size_t room = StringPool::kBytes - start;
   const std::size_t limit = room < StringPool::kMaxOutputLine ? room : StringPool::kMaxOutputLine;
   const auto* in = reinterpret_cast<const std::uint8_t*>(line.data());
