@@ -85,6 +85,24 @@ TEST(KelvaroRun, DotsCountBytesInsideLinesAcrossTheFile) {
   }
 }
 
+TEST(KelvaroRun, DotsReachTheConsoleBeforeAPipeIsReadAndInTimeFromADisk) {
+  // A line of 250 bytes gives one dot; the second line needs one more read.
+  for (const bool pipe : {true, false}) {
+    FakePlatform os;
+    platform::FakeFile& f = os.add_file("IN", ByteString(250, 'a') + "\rb");
+    f.read_chunk = 100;
+    f.pipe = pipe;
+    os.clock_step_ms = 0;  // a disk file's dots are not due yet
+    EXPECT_EQ(run_kelvaro(os, "in\rout\rm"), 0);
+    const std::size_t working = os.console.find("WORKING.");
+    ASSERT_NE(working, ByteString::npos);
+    ASSERT_FALSE(os.console_at_read.empty());
+    const bool dot_before_last_read = os.console_at_read.back() > working + 8;
+    EXPECT_EQ(dot_before_last_read, pipe) << (pipe ? "pipe" : "disk");
+    EXPECT_TRUE(os.console.ends_with("WORKING..")) << "the end shows every dot";
+  }
+}
+
 struct ErrorCase {
   const char* what;
   std::function<void(FakePlatform&)> setup;

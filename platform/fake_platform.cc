@@ -136,7 +136,13 @@ DosError FakePlatform::set_raw(FileHandle h) {
   return files.at(handle(h).name).raw_error;
 }
 
+bool FakePlatform::reads_may_wait(FileHandle h) {
+  const FakeFile& f = files.at(handle(h).name);
+  return f.device || f.pipe;
+}
+
 IoResult FakePlatform::read(FileHandle h, std::uint8_t* buffer, std::size_t size) {
+  console_at_read.push_back(console.size());
   Open& o = handle(h);
   const FakeFile& f = files.at(o.name);
   if (o.position >= f.read_fails_after) return {0, f.read_error};

@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -41,6 +42,8 @@ struct FakeFile {
   DosError raw_error = DosError::none;
   /// Bytes handed out per read, to imitate a pipe or a device that delivers little.
   std::size_t read_chunk = std::numeric_limits<std::size_t>::max();
+  /// A pipe: not a device, but its reads may keep the program waiting.
+  bool pipe = false;
 };
 
 class FakePlatform final : public Platform {
@@ -72,6 +75,8 @@ class FakePlatform final : public Platform {
   int waits_for_key = 0;  // flush_and_wait_key calls
   std::size_t polls = 0;
   std::uint64_t clock_ms = 0;
+  std::uint64_t clock_step_ms = 1000;
+  std::vector<std::size_t> console_at_read;  // console.size() at every file read
   std::size_t truncations = 0;
   std::size_t write_calls = 0;
   std::size_t open_handles() const { return handles_.size(); }
@@ -89,9 +94,9 @@ class FakePlatform final : public Platform {
   bool stdin_is_console() const override { return stdin_console; }
   bool stdout_is_console() const override { return stdout_console; }
   int pending_signal() const override;
-  /// Each look at the clock moves it on by a second, so that held-back output
-  /// is always due.
-  std::uint64_t monotonic_ms() override { return clock_ms += 1000; }
+  /// Each look at the clock moves it on by clock_step_ms (a second unless the
+  /// test says otherwise, so that held-back output is always due).
+  std::uint64_t monotonic_ms() override { return clock_ms += clock_step_ms; }
   [[noreturn]] void exit_program(int status) override;
   bool open_console() override;
   bool write_console(const std::uint8_t* data, std::size_t size) override;
@@ -106,7 +111,7 @@ class FakePlatform final : public Platform {
   OpenResult open_read(const Bytes& name) override;
   OpenResult create_exclusive(const Bytes& name) override;
   FileKind file_kind(FileHandle handle) override;
-  bool reads_may_wait(FileHandle handle) override { return file_kind(handle) != FileKind::disk; }
+  bool reads_may_wait(FileHandle handle) override;
   DosError set_raw(FileHandle handle) override;
   IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
