@@ -141,7 +141,7 @@ TEST(TranslateUnicodeChar, CodePage437FirstThenTheCbmGlyph) {
   const CbmCharset graphics = CbmCharset::graphics;
   for (const Case& c : {
            Case{U'\u2660', graphics, one(97)},
-           Case{U'\u2660', text, ""},  // ♠
+           Case{U'\u2660', text, one('*')},  // ♠, a control glyph of code page 437
            Case{U'\u25CF', graphics, one(113)},
            Case{U'\u2713', text, one(186)},
            Case{U'\U0001FB96', text, one(126)},

@@ -68,6 +68,18 @@ extern const CharTable ibm_to_cbm_mended_table;
 /// No target is a control code.
 extern const CharTable ibm_to_cbm_graphics_table;
 
+/// The CBM bytes that stand in, for `target`, for `glyph` when it is one of the
+/// glyphs code page 437 shows for the control bytes 1 to 31 (☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○
+/// ◙ ♂ ♀ ♪ ♫ ☼ ► ◄ ↕ ‼ ¶ § ▬ ↨ ↑ ↓ → ← ∟ ↔ ▲ ▼), which a PC screen draws where
+/// a file has the byte: the glyph itself where the set shows it (the suits,
+/// the ball and the circle of the graphics set, ↑ and ←), else the nearest
+/// shape (▬ the lower three-eighths block, ∟ the corner └, ► and → the sign >,
+/// ↓ and ▼ a v, ¶ and § the letters P and S, the inverse bullet and circle
+/// the same in reverse video, the suits of the text set a star and the heart
+/// a v). Empty for any other character and for the classic table, which has
+/// no control glyphs. Pure.
+ByteString translate_control_glyph(char32_t glyph, CbmTarget target);
+
 /// The CBM bytes for the IBM byte `k` written for `target`: one byte for every
 /// byte in the target's table (ibm_to_cbm_table for the classic text set,
 /// ibm_to_cbm_mended_table for the mended one, ibm_to_cbm_graphics_table for
