@@ -16,7 +16,10 @@ constexpr std::uint8_t kUpperHalfBlock = 223;
 constexpr std::uint8_t kLightShade = 176;
 constexpr std::uint8_t kHouse = 127;
 
+constexpr std::uint8_t kBackslash = 92;
+
 constexpr std::uint8_t kMediumShade = 166;  // CBM ▒
+constexpr std::uint8_t kGraphicsFallingDiagonal = 109;  // CBM ╲ in the graphics set
 constexpr std::uint8_t kUpArrow = 94;       // CBM ↑
 
 // The CBM line graphics. IBM box drawing of every line style (single, double and
@@ -81,7 +84,7 @@ constexpr std::array<std::uint8_t, 128> kUpperHalf = {
 constexpr std::uint8_t cbm_byte_for(unsigned k) {
   if (k >= 65 && k <= 90) return static_cast<std::uint8_t>(k + 32);   // capitals
   if (k >= 97 && k <= 122) return static_cast<std::uint8_t>(k - 32);  // small letters
-  if (k == 92) return '/';                                            // backslash
+  if (k == kBackslash) return '/';
   if (k == 95) return 0xA4;                                           // underscore
   if (k == 96) return '\'';                                           // grave accent
   if (k >= 123 && k <= 127) return kSigns[k - 123];
@@ -195,6 +198,7 @@ constexpr std::uint8_t graphics_cbm_byte_for(unsigned k) {
   if (const auto exact = cbm_code_for(glyph, CbmCharset::graphics)) {
     return cbm_unicode(t, CbmCharset::graphics) == glyph ? t : *exact;
   }
+  if (ibm == kBackslash) return kGraphicsFallingDiagonal;
   if (is_letter_code(t)) return t >= 97 ? static_cast<std::uint8_t>(t - 32) : t;
   if (cbm_unicode(t, CbmCharset::graphics) == cbm_unicode(t, CbmCharset::text)) return t;
   if (ibm == kLightShade) return kMediumShade;
