@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
@@ -342,6 +343,12 @@ bool Runner::convert(const Job& job) {
   } catch (const FileFailure& failure) {
     end_if_signal_came(job.output);
     message(failure.path.empty() ? file.path() : failure.path, failure.message);
+    discard_temp(job.output);
+  } catch (const std::bad_alloc&) {
+    // The memory a file needs is bounded, but a system may hold back even
+    // that: the file fails with a message, as any other failure.
+    end_if_signal_came(job.output);
+    message(file.path(), "not enough memory to convert it");
     discard_temp(job.output);
   } catch (const RunFailure& failure) {
     if (failure.signal != 0) {

@@ -84,26 +84,17 @@ class TextScreen final : public StreamTranslator {
 };
 
 // Counts the rows printed as --screen writes them: those that scrolled off,
-// then the screen down to its last row with something on it, a blank row only
-// when a row with something on it follows.
+// then the rows of the screen that TextRenderer::finish writes.
 class RowCounter final : public cbm_screen::ScrollObserver {
  public:
   explicit RowCounter(std::uint64_t* rows) : rows_(rows) {}
-  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset) override {
-    if (std::all_of(row.begin(), row.end(), [](const cbm_screen::Cell& c) { return c.blank(); })) {
-      ++blank_rows_;
-      return;
-    }
-    *rows_ += blank_rows_ + 1;
-    blank_rows_ = 0;
-  }
+  void scrolled_off(std::span<const cbm_screen::Cell>, CbmCharset) override { ++*rows_; }
   void finish(const cbm_screen::Screen& screen) {
-    for (int r = 0; r < screen.rows(); ++r) scrolled_off(screen.row(r), screen.charset());
+    *rows_ += static_cast<std::uint64_t>(cbm_screen::screen_rows_written(screen));
   }
 
  private:
   std::uint64_t* rows_;
-  std::uint64_t blank_rows_ = 0;
 };
 
 class PictureScreen final : public StreamTranslator {

@@ -44,11 +44,17 @@ void append_rgb(std::string& out, int colour) {
   out += std::to_string(rgb.b);
 }
 
+}  // namespace
+
 bool row_is_blank(std::span<const Cell> row) {
   return std::all_of(row.begin(), row.end(), [](const Cell& c) { return c.blank(); });
 }
 
-}  // namespace
+int screen_rows_written(const Screen& screen) {
+  int rows = screen.rows();
+  while (rows > 0 && row_is_blank(screen.row(rows - 1))) --rows;
+  return rows;
+}
 
 TextRenderer::TextRenderer(std::string& out, bool colour, int background)
     : out_(out), colour_(colour), background_(background) {
@@ -64,16 +70,12 @@ TextRenderer::TextRenderer(std::string& out, bool colour, int background)
 }
 
 void TextRenderer::scrolled_off(std::span<const Cell> row, CbmCharset set) {
-  if (row_is_blank(row)) {
-    ++blank_rows_;
-    return;
-  }
   write_row(row, set);
 }
 
 void TextRenderer::finish(const Screen& screen) {
-  for (int r = 0; r < screen.rows(); ++r) scrolled_off(screen.row(r), screen.charset());
-  blank_rows_ = 0;
+  const int rows = screen_rows_written(screen);
+  for (int r = 0; r < rows; ++r) write_row(screen.row(r), screen.charset());
 }
 
 void TextRenderer::write_colour(int foreground, int background) {
@@ -85,14 +87,6 @@ void TextRenderer::write_colour(int foreground, int background) {
 }
 
 void TextRenderer::write_row(std::span<const Cell> row, CbmCharset set) {
-  for (; blank_rows_ > 0; --blank_rows_) {
-    if (colour_) {
-      write_colour(background_, background_);
-      out_.append(row.size(), ' ');
-      out_ += kReset;
-    }
-    out_ += '\n';
-  }
   const GlyphTable& table = glyphs(set);
   std::size_t end = row.size();
   if (!colour_) {
