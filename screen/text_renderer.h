@@ -46,6 +46,8 @@ class TextRenderer final : public ScrollObserver {
     return set == CbmCharset::text ? text_glyphs_ : graphics_glyphs_;
   }
   void write_row(std::span<const Cell> row, CbmCharset set);
+  void write_monochrome_row(std::span<const Cell> row, CbmCharset set);
+  void write_colour_row(std::span<const Cell> row, CbmCharset set);
   void write_colour(int foreground, int background);
 
   std::string& out_;
