@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
@@ -330,6 +331,12 @@ bool Runner::convert(const Job& job) {
                           counted(writer.bytes_written(), "byte") + " out\n");
     }
     return true;
+  } catch (const std::bad_alloc&) {
+    // The memory a file needs is bounded, but a system may hold back even
+    // that: the file fails with a message, as any other failure.
+    end_if_signal_came(job.output);
+    message(file.path(), "not enough memory to convert it");
+    discard_temp(job.output);
   } catch (const RunFailure& failure) {
     if (failure.signal != 0) {
       discard_temp(job.output);
