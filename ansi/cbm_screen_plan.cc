@@ -232,15 +232,13 @@ int best_background(const Canvas& canvas, const CbmPlanOptions& options) {
   return best;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 CbmScreenPlan plan_cbm_screen(const Canvas& canvas, const CbmPlanOptions& options) {
   CbmScreenPlan plan;
   plan.width = options.width;
   plan.rows = canvas.rows();
-  plan.background =
-      options.background ? *options.background : best_background(canvas, options);
+  plan.background = options.background ? *options.background : best_background(canvas, options);
   plan.cells.assign(static_cast<std::size_t>(plan.rows) * static_cast<std::size_t>(plan.width),
                     CbmCell{});
   Planner planner(options, plan.background);

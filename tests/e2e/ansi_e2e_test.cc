@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--ansi", "--width=040"},
                  "ab",
                  0,
-                 "\x9b" "AB",
+                 "\x9b"
+                 "AB",
                  ""},
         AnsiCase{"--width without --ansi",
                  {"--width=80"},
