@@ -356,7 +356,7 @@ TEST_P(NamedTemporaryFile, IsRemovedBySignals) {
   Fifo fifo(dir / "in.fifo");
   CliProcess run(without_unnamed_files({"-f", "in.fifo", "old.txt"}, dir.path()));
   fifo.write("12345\r678");
-  const std::regex temp_name(R"(\.kelvaro-[A-Za-z0-9]{8}\.tmp)");
+  const std::regex temp_name(R"(\.old\.txt\.kelvaro-[A-Za-z0-9]{8}\.tmp)");
   ASSERT_TRUE(eventually([&] {
     const std::vector<std::string> names = names_in(dir.path());
     return names.size() == 3 && std::regex_match(names[0], temp_name) && fifo.unread() == 0;
