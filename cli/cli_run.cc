@@ -520,5 +520,8 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
       os.exit_program(128 + failure.signal);
     }
   }
+  // A warning or a report of -v that standard error refused is a failure of
+  // the run, as a refused --help is.
+  if (status == kCliDone && files.stderr_refused()) status = kCliSomeFailed;
   return status;
 }

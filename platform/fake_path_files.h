@@ -27,6 +27,7 @@ enum class FakePathCall {
   commit,
   make_directory,
   write_stdout,
+  write_stderr,
   kinds  // the number of kinds
 };
 
@@ -77,7 +78,15 @@ class FakePathFiles final : public CommandLineFiles {
   unsigned new_file_mode() override { return 0644; }
   std::string describe(int os_error) override;
   std::string describe_cause(DosError cause) override;
-  void write_stderr(const std::string& text) override { err += text; }
+  /// A refused message is lost, as on a full device.
+  void write_stderr(const std::string& text) override {
+    if (fails_now(FakePathCall::write_stderr)) {
+      stderr_refused_ = true;
+    } else {
+      err += text;
+    }
+  }
+  bool stderr_refused() const override { return stderr_refused_; }
   int write_stdout_text(const std::string& text) override;
 
  private:
@@ -86,6 +95,7 @@ class FakePathFiles final : public CommandLineFiles {
   FakePlatform& os_;
   std::array<std::size_t, static_cast<std::size_t>(FakePathCall::kinds)> calls_{};
   std::size_t temp_count_ = 0;
+  bool stderr_refused_ = false;
   std::set<std::string> pending_;  // temporary files made and not yet committed or discarded
 };
 

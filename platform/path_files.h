@@ -104,9 +104,12 @@ class TextStreams {
  public:
   virtual ~TextStreams() = default;
 
-  /// Writes a message line to standard error; a failure is passed over, as
-  /// there is nowhere left to tell of it.
+  /// Writes a message line to standard error. A refusal cannot be told (there
+  /// is nowhere left to tell of it), but it is kept: see stderr_refused.
   virtual void write_stderr(const std::string& text) = 0;
+  /// Whether standard error refused any message so far: the run then fails,
+  /// whatever else it did, as its messages were lost.
+  virtual bool stderr_refused() const { return false; }
   /// Writes text to standard output (help, version). Returns 0, or the
   /// system's reason when standard output refused it.
   virtual int write_stdout_text(const std::string& text) = 0;

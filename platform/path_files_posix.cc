@@ -553,7 +553,7 @@ std::string PosixPathFiles::describe_cause(DosError cause) {
 }
 
 void PosixPathFiles::write_stderr(const std::string& text) {
-  write_all(STDERR_FILENO, text);
+  if (!write_all(STDERR_FILENO, text)) stderr_refused_ = true;
 }
 
 int PosixPathFiles::write_stdout_text(const std::string& text) {

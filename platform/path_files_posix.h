@@ -36,6 +36,7 @@ class PosixPathFiles final : public CommandLineFiles {
   std::string describe(int os_error) override;
   std::string describe_cause(DosError cause) override;
   void write_stderr(const std::string& text) override;
+  bool stderr_refused() const override { return stderr_refused_; }
   int write_stdout_text(const std::string& text) override;
 
  private:
@@ -62,6 +63,7 @@ class PosixPathFiles final : public CommandLineFiles {
   int held_directory(const std::string& directory, int& os_error);
 
   std::string program_;
+  bool stderr_refused_ = false;
   std::map<std::string, Pending> pending_;  // by TempFile::path
   int new_file_mode_ = -1;
   std::mt19937 names_;  // the random part of the temporary files' names
