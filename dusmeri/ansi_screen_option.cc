@@ -96,8 +96,8 @@ class AnsiScreenStream final : public StreamTranslator {
 
   ByteView feed(ByteView bytes) override {
     if (bytes.size() > kMaxScreenFileBytes - input_.size()) {
-      throw FileFailure{"too large for an ANSI screen (over " +
-                        std::to_string(kMaxScreenFileBytes >> 20) + " MiB)"};
+      fail_file("too large for an ANSI screen (over " + std::to_string(kMaxScreenFileBytes >> 20) +
+                " MiB)");
     }
     input_.append(bytes);
     return {};
@@ -105,7 +105,7 @@ class AnsiScreenStream final : public StreamTranslator {
 
   ByteView finish() override {
     const ansi::AnsiConversion screen = ansi::convert_ansi_screen(input_, options_);
-    if (!screen.error.empty()) throw FileFailure{screen.error};
+    if (!screen.error.empty()) fail_file(screen.error);
     if (const ansi::DroppedCharacters& d = screen.dropped; d.count > 0) {
       file_.warn(dropped_characters_warning(d.count, d.line, d.column));
     }

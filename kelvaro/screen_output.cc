@@ -98,7 +98,7 @@ class PictureScreen final : public StreamTranslator {
 
   void begin() override {
     if (file_.output_is_terminal()) {
-      throw FileFailure{"will not write a picture to a terminal", file_.output_name()};
+      fail_file("will not write a picture to a terminal", file_.output_name());
     }
   }
   ByteView feed(ByteView bytes) override {
@@ -109,7 +109,7 @@ class PictureScreen final : public StreamTranslator {
     rows_.finish(screen_);
     ByteString error;
     out_ = cbm_screen::render_png(screen_, *font_, style_, error);
-    if (!error.empty()) throw FileFailure{error};
+    if (!error.empty()) fail_file(error);
     return out_;
   }
 
@@ -294,22 +294,21 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c, CbmCharse
   const long long width = c.shape.width * cell + 2LL * cbm_screen::kBorderWidth * c.scale;
   const long long height = c.shape.rows * cell + 2LL * cbm_screen::kBorderHeight * c.scale;
   if (width * height > kMaxPixels) {
-    throw FileFailure{"the picture would be " + std::to_string(width) + " by " +
-                      std::to_string(height) +
-                      " pixels, more than kelvaro draws; choose a smaller --scale or --rows"};
+    fail_file("the picture would be " + std::to_string(width) + " by " + std::to_string(height) +
+              " pixels, more than kelvaro draws; choose a smaller --scale or --rows");
   }
   if (!c.font) {
     // A font that is not a regular file (a FIFO would keep the open waiting)
     // is refused before it is opened.
     if (const ByteString fault = file.regular_file_fault(c.fonts.front()); !fault.empty()) {
-      throw FileFailure{"the font " + fault, c.fonts.front()};
+      fail_file("the font " + fault, c.fonts.front());
     }
     ByteString failed;
     ByteString error;
     c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale, failed, error);
     if (!c.font) {
       if (!c.font_chosen) error += " (install fonts-unifont, or choose a font with --font=FILE)";
-      throw FileFailure{error, failed};
+      fail_file(error, failed);
     }
   }
   return std::make_unique<SauceLeftOut>(std::make_unique<PictureScreen>(
