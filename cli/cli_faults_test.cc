@@ -122,8 +122,8 @@ class MemoryHungry final : public CliProgram {
   ByteString name() const override { return "kelvaro"; }
   ByteString help() const override { return {}; }
   const std::vector<OptionSpec>& options() const override { return options_; }
-  ByteString take_option(int, ByteView) override { return {}; }
-  ByteString take_utf8(bool) override { return {}; }
+  void take_option(int, ByteView) override {}
+  void take_utf8(bool) override {}
   ByteString output_extension() const override { return ".txt"; }
   FileSetup setup(CliFile& file) override {
     struct Stream final : StreamTranslator {
