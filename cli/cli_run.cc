@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
@@ -308,9 +309,16 @@ bool Runner::convert(const Job& job) {
       files_.write_stderr(program_.name() + ": " + file.path() + " -> " + output_name + ": " +
                           counted(file.lines_done(), setup.counted_as) + ", " +
                           counted(reader.bytes_read(), "byte") + " in, " +
-                          counted(writer.bytes_written(), "byte") + " out\n");
+                          counted(writer.bytes_written(), "byte") + " out" +
+                          (file.verbose_note().empty() ? "" : ", " + file.verbose_note()) + "\n");
     }
     return true;
+  } catch (const std::bad_alloc&) {
+    // The memory a file needs is bounded, but a system may hold back even
+    // that: the file fails with a message, as any other failure.
+    end_if_signal_came(job.output);
+    message(file.path(), "not enough memory to convert it");
+    discard_temp(job.output);
   } catch (const RunFailure& failure) {
     // A signal ends the process once the temporary output is gone (see
     // run_command_line); one that came while something failed most likely

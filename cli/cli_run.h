@@ -32,6 +32,10 @@ class CliFile {
   std::uint64_t* lines_done_counter() { return &lines_done_; }
   /// Writes "program: path: text" on standard error; the run still succeeds.
   void warn(ByteView text);
+  /// Words the -v line adds for this file (", " before them), as a
+  /// translation finds them; none by default.
+  void set_verbose_note(ByteView note) { verbose_note_ = ByteString(note); }
+  const ByteString& verbose_note() const { return verbose_note_; }
   /// Whether the output, as it is written, is a terminal; known once the
   /// output is open (see StreamTranslator::begin).
   bool output_is_terminal() const { return output_is_terminal_; }
@@ -53,6 +57,7 @@ class CliFile {
   ByteString program_;
   ByteString path_;
   ByteString output_name_;
+  ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
   bool output_is_terminal_ = false;
 };

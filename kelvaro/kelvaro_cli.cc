@@ -133,9 +133,7 @@ class Program final : public CliProgram {
   }
   void take_option(int id, ByteView value) override {
     if (is_screen_option(id)) {
-      if (const ByteString error = take_screen_option(c_.screen, id, value); !error.empty()) {
-        fail_usage(error);
-      }
+      take_screen_option(c_.screen, id, value);
       return;
     }
     switch (id) {
@@ -181,9 +179,7 @@ class Program final : public CliProgram {
   // options of the text do nothing there. -u agrees with --screen, whose
   // text is UTF-8, and means nothing for a picture.
   void check_options() const override {
-    if (const ByteString error = check_screen_options(c_.screen); !error.empty()) {
-      fail_usage(error);
-    }
+    check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
     if (screen == ScreenOutput::none) return;
     const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
