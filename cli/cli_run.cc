@@ -328,7 +328,8 @@ bool Runner::convert(const Job& job) {
       files_.write_stderr(program_.name() + ": " + file.path() + " -> " + output_name + ": " +
                           counted(file.lines_done(), setup.counted_as) + ", " +
                           counted(reader.bytes_read(), "byte") + " in, " +
-                          counted(writer.bytes_written(), "byte") + " out\n");
+                          counted(writer.bytes_written(), "byte") + " out" +
+                          (file.verbose_note().empty() ? "" : "; " + file.verbose_note()) + "\n");
     }
     return true;
   } catch (const std::bad_alloc&) {

@@ -36,6 +36,10 @@ class CliFile {
   /// output is open (see StreamTranslator::begin).
   bool output_is_terminal() const { return output_is_terminal_; }
   void set_output_is_terminal(bool terminal) { output_is_terminal_ = terminal; }
+  /// A few words the conversion adds to the file's line of -v ("drawn in
+  /// the graphics set, chosen by its letters"); empty for none.
+  const ByteString& verbose_note() const { return verbose_note_; }
+  void set_verbose_note(ByteView note) { verbose_note_ = ByteString(note); }
   /// The output's name for messages ("standard output" for '-').
   const ByteString& output_name() const { return output_name_; }
   void set_output_name(ByteView name) { output_name_ = ByteString(name); }
@@ -53,6 +57,7 @@ class CliFile {
   ByteString program_;
   ByteString path_;
   ByteString output_name_;
+  ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
   bool output_is_terminal_ = false;
 };
