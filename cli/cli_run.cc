@@ -329,7 +329,7 @@ bool Runner::convert(const Job& job) {
                           counted(file.lines_done(), setup.counted_as) + ", " +
                           counted(reader.bytes_read(), "byte") + " in, " +
                           counted(writer.bytes_written(), "byte") + " out" +
-                          (file.verbose_note().empty() ? "" : "; " + file.verbose_note()) + "\n");
+                          (file.verbose_note().empty() ? "" : ", " + file.verbose_note()) + "\n");
     }
     return true;
   } catch (const std::bad_alloc&) {

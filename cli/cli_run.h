@@ -32,14 +32,14 @@ class CliFile {
   std::uint64_t* lines_done_counter() { return &lines_done_; }
   /// Writes "program: path: text" on standard error; the run still succeeds.
   void warn(ByteView text);
+  /// Words the -v line adds for this file (", " before them), as a
+  /// translation finds them; none by default.
+  void set_verbose_note(ByteView note) { verbose_note_ = ByteString(note); }
+  const ByteString& verbose_note() const { return verbose_note_; }
   /// Whether the output, as it is written, is a terminal; known once the
   /// output is open (see StreamTranslator::begin).
   bool output_is_terminal() const { return output_is_terminal_; }
   void set_output_is_terminal(bool terminal) { output_is_terminal_ = terminal; }
-  /// A few words the conversion adds to the file's line of -v ("drawn in
-  /// the graphics set, chosen by its letters"); empty for none.
-  const ByteString& verbose_note() const { return verbose_note_; }
-  void set_verbose_note(ByteView note) { verbose_note_ = ByteString(note); }
   /// The output's name for messages ("standard output" for '-').
   const ByteString& output_name() const { return output_name_; }
   void set_output_name(ByteView name) { output_name_ = ByteString(name); }

@@ -121,6 +121,10 @@ class AnsiScreenStream final : public StreamTranslator {
                  std::to_string(options_.plan.width) + " left out" +
                  (options_.plan.width < 80 ? " (--width=80 keeps 80 columns)" : ""));
     }
+    // The background as kelvaro --background takes it, to show the screen.
+    file_.set_verbose_note(
+        "background " +
+        ByteString(cbm_palette::kColours[static_cast<std::size_t>(screen.plan.background)].name));
     out_ = screen.cbm;
     return out_;
   }

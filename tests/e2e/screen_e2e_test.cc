@@ -85,16 +85,16 @@ TEST(ScreenCli, TheCharacterSetTheArtWasDrawnIn) {
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[10], "█████████████🮐███████🭽▆▆🭾🭽██▊🮊██▊🭵 '│╲ 🭰");
-  EXPECT_TRUE(r.err.ends_with("; drawn in the graphics set, as its letters read\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with(", drawn in the graphics set, as its letters read\n")) << r.err;
   // --charset chooses, and -v then tells nothing of it.
   const CliResult text = kelvaro({"-v", "--screen", "--charset=text", corpus("bart.seq"), "-"});
   EXPECT_EQ(lines_of(text.out)[10], "█████████████🮐███████O▆▆PO██▊🮊██▊Y '│M T");
   EXPECT_TRUE(text.err.ends_with(" bytes out\n")) << text.err;
   // Prose in mixed case reads in the text set; a switch code is the file's own word.
   EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("about.seq"), "-"})
-                  .err.ends_with("; drawn in the text set, as its letters read\n"));
+                  .err.ends_with(", drawn in the text set, as its letters read\n"));
   EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("alienocampus.seq"), "-"})
-                  .err.ends_with("; in the character set its switch codes choose\n"));
+                  .err.ends_with(", in the character set its switch codes choose\n"));
 }
 
 TEST(ScreenCli, ScrolledRowsReachAPipeBeforeTheInputWaits) {
