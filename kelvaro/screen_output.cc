@@ -39,8 +39,7 @@ std::span<const std::uint8_t> as_bytes(ByteView bytes) {
 // from the first bytes the file gives, once they are there; -v tells which.
 class ScreenStart {
  public:
-  ScreenStart(const cbm_screen::ScreenShape& shape, std::optional<CbmCharset> chosen,
-              CliFile& file)
+  ScreenStart(const cbm_screen::ScreenShape& shape, std::optional<CbmCharset> chosen, CliFile& file)
       : shape_(shape), chosen_(chosen), file_(file) {}
 
   cbm_screen::ScreenShape shape_for(ByteView first) const {
@@ -60,7 +59,8 @@ class ScreenStart {
         file_.set_verbose_note(std::string("drawn in the ") + set + " set, as its letters read");
         break;
       case cbm_screen::CharsetGuess::Reason::no_evidence:
-        file_.set_verbose_note(std::string("drawn in the ") + set + " set, nothing telling another");
+        file_.set_verbose_note(std::string("drawn in the ") + set +
+                               " set, nothing telling another");
         break;
     }
     return shape;
@@ -262,7 +262,8 @@ void check_screen_options(const ScreenChoices& c) {
   }
   // Known from the options alone, before any file.
   if (c.output == ScreenOutput::picture) {
-    const cbm_screen::PictureSize size = cbm_screen::picture_size(c.shape.width, c.shape.rows, c.style());
+    const cbm_screen::PictureSize size =
+        cbm_screen::picture_size(c.shape.width, c.shape.rows, c.style());
     if (size.width * size.height > kMaxPixels) {
       fail_usage("the picture would be " + std::to_string(size.width) + " by " +
                  std::to_string(size.height) +
@@ -294,7 +295,8 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
       if (const auto n = option_number(value, 2, kMaxRows)) {
         c.shape.rows = *n;
       } else {
-        fail_usage("invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) + ")");
+        fail_usage("invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) +
+                   ")");
       }
       break;
     case kBackground:
@@ -335,8 +337,7 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
 }
 
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
-                                                     std::optional<CbmCharset> set,
-                                                     CliFile& file) {
+                                                     std::optional<CbmCharset> set, CliFile& file) {
   const ScreenStart start(c.shape, set, file);
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(

@@ -52,7 +52,6 @@ void check_screen_options(const ScreenChoices& choices);
 /// bytes the file gives (told in -v); a text screen counts its rows as the
 /// file's lines. A failure (fail_file) when the font cannot be opened.
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& choices,
-                                                     std::optional<CbmCharset> set,
-                                                     CliFile& file);
+                                                     std::optional<CbmCharset> set, CliFile& file);
 
 }  // namespace kelvaro

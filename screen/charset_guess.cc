@@ -19,7 +19,8 @@ Kind kind_of(std::uint8_t b) {
   if (b == kToText || b == kToGraphics) return Kind::set_switch;
   if ((b >= 32 && b <= 127) || b >= 160) return Kind::other;
   // The colours and reverse on and off change no cell's glyph.
-  if (cbm_palette::colour_of_code(b) || b == cbm_code::kReverseOn || b == cbm_code::kReverseOff) return Kind::pass_over;
+  if (cbm_palette::colour_of_code(b) || b == cbm_code::kReverseOn || b == cbm_code::kReverseOff)
+    return Kind::pass_over;
   return Kind::word_end;
 }
 
