@@ -136,6 +136,11 @@ inline constexpr int kCliUsage = 2;
 int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
 
+/// A name as messages show it: as it is, unless it holds a control character
+/// (a newline would split the one-line message), then quoted as a shell
+/// would take it back, the way GNU tools show such names: 'a'$'\n''b'.
+ByteString shown_name(ByteView name);
+
 /// The output name of `input` in `directory` for -d: the input's last path
 /// component with its extension (from its last dot, unless that is its first
 /// character) replaced by `extension`.

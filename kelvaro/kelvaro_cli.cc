@@ -61,8 +61,9 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
       --scale=N        --png's pixels per pixel of the machine, 1 to 16 (2)
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
-  --charset sets the character set the screen starts in (auto: graphics), and
-  with --png, -d writes DIR/NAME.png.
+  --charset sets the character set the screen starts in (auto: graphics);
+  without it the file's letters choose, and -v tells which. With --png, -d
+  writes DIR/NAME.png.
 
 Lossless round trip: 'kelvaro -x IN.SEQ OUT.TXT', then 'dusmeri -c OUT.TXT
 BACK.SEQ' gives back a file that shows the same screen (the same --charset,
@@ -74,6 +75,7 @@ enum class SetChoice { text, graphics, automatic };
 struct Choices {
   IbmOutput output;
   SetChoice set = SetChoice::text;
+  bool set_given = false;  ///< --charset was given
   ScreenChoices screen;
   std::shared_ptr<const TranslationCache> text;
   std::shared_ptr<const TranslationCache> graphics;
@@ -133,9 +135,7 @@ class Program final : public CliProgram {
   }
   void take_option(int id, ByteView value) override {
     if (is_screen_option(id)) {
-      if (const ByteString error = take_screen_option(c_.screen, id, value); !error.empty()) {
-        fail_usage(error);
-      }
+      take_screen_option(c_.screen, id, value);
       return;
     }
     switch (id) {
@@ -156,6 +156,7 @@ class Program final : public CliProgram {
         text_only("--classic");
         break;
       case kCharset:
+        c_.set_given = true;
         if (value == "text") {
           c_.set = SetChoice::text;
         } else if (value == "graphics") {
@@ -181,9 +182,7 @@ class Program final : public CliProgram {
   // options of the text do nothing there. -u agrees with --screen, whose
   // text is UTF-8, and means nothing for a picture.
   void check_options() const override {
-    if (const ByteString error = check_screen_options(c_.screen); !error.empty()) {
-      fail_usage(error);
-    }
+    check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
     if (screen == ScreenOutput::none) return;
     const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
@@ -196,9 +195,11 @@ class Program final : public CliProgram {
     Choices& c = c_;
     if (c.screen.output != ScreenOutput::none) {
       FileSetup setup;
-      // From power on the machine shows the graphics set until a code 14.
-      setup.stream = make_screen_stream(
-          c.screen, c.set == SetChoice::text ? CbmCharset::text : CbmCharset::graphics, file);
+      // --charset=auto is the machine from power on: the graphics set until
+      // a code 14. Without --charset the file's own letters choose.
+      std::optional<CbmCharset> set;
+      if (c.set_given) set = c.set == SetChoice::text ? CbmCharset::text : CbmCharset::graphics;
+      setup.stream = make_screen_stream(c.screen, set, file);
       setup.counted_as = "row";
       return setup;
     }
