@@ -195,9 +195,16 @@ unsigned DiskImage::bam_map_free(int track) const {
 }
 
 unsigned DiskImage::blocks_free() const {
+  // The counts of a D71's second side are used by the 1571 alone, and some
+  // writers leave them all 0: then its map counts.
+  bool second_side_counts = false;
+  for (int t = 36; kind_ == ImageKind::d71 && t <= 70; ++t) {
+    second_side_counts = second_side_counts || bam_count(t) != 0;
+  }
   unsigned free = 0;
   for (int t = 1; t <= tracks_ && bam_covers(t); ++t) {
-    const unsigned count = bam_count(t);
+    const bool counted = kind_ != ImageKind::d71 || t <= 35 || second_side_counts;
+    const unsigned count = counted ? bam_count(t) : bam_map_free(t);
     const unsigned mapped = bam_map_free(t);
     if (count > static_cast<unsigned>(sectors_in(t))) {
       throw ImageFault{"its BAM gives track " + std::to_string(t) + " " + std::to_string(count) +

@@ -13,7 +13,7 @@
 namespace kelvaro {
 namespace {
 
-enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic };
+enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic, kList, kRaw };
 
 constexpr std::uint8_t kToText = 14;
 constexpr std::uint8_t kToGraphics = 142;
@@ -116,6 +116,21 @@ class SwitchingTranslator final : public LineTranslator {
   ByteString out_;
 };
 
+// --raw: the bytes as they are, for a file taken out of a disk image whole.
+// The lines -v counts are the CBM lines in it, each ended by a CR.
+class RawCopy final : public StreamTranslator {
+ public:
+  explicit RawCopy(std::uint64_t* lines) : lines_(lines) {}
+  ByteView feed(ByteView bytes) override {
+    *lines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+    return bytes;
+  }
+  ByteView finish() override { return {}; }
+
+ private:
+  std::uint64_t* lines_;
+};
+
 // The program's command line: the choices its options make, and the
 // conversion of one file with them.
 class Program final : public CliProgram {
@@ -129,12 +144,20 @@ class Program final : public CliProgram {
   const std::vector<OptionSpec>& options() const override { return options_; }
   ByteString output_extension() const override { return ".txt"; }
   ByteString chosen_extension() const override {
+    if (raw_) return {};
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
   ByteString take_option(int id, ByteView value) override {
     if (is_screen_option(id)) return take_screen_option(c_.screen, id, value);
     switch (id) {
+      case kList:
+        list_ = true;
+        break;
+      case kRaw:
+        raw_ = true;
+        break;
       case kNames:
+        names_chosen_ = true;
         c_.output.mode = ControlMode::convert;
         text_only("-c (--names)");
         break;
@@ -151,6 +174,7 @@ class Program final : public CliProgram {
         text_only("--classic");
         break;
       case kCharset:
+        set_chosen_ = true;
         if (value == "text") {
           c_.set = SetChoice::text;
         } else if (value == "graphics") {
@@ -182,6 +206,11 @@ class Program final : public CliProgram {
   ByteString check_options() const override {
     if (ByteString error = check_screen_options(c_.screen); !error.empty()) return error;
     const ScreenOutput screen = c_.screen.output;
+    if (raw_) {
+      if (screen != ScreenOutput::none) return "--raw does not go with --screen or --png";
+      if (!text_options_.empty()) return text_options_.front() + " does not go with --raw";
+      if (c_.output.utf8) return "-u (--utf8) does not go with --raw";
+    }
     if (screen == ScreenOutput::none) return {};
     const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
     if (!text_options_.empty()) return text_options_.front() + " does not go with " + with;
@@ -189,8 +218,21 @@ class Program final : public CliProgram {
       return "-u (--utf8) does not go with --png";
     return {};
   }
+  bool lists_directories() const override { return list_; }
   FileSetup setup(CliFile& file) override {
     Choices& c = c_;
+    if (raw_) {
+      FileSetup setup;
+      setup.stream = std::make_unique<RawCopy>(file.lines_done_counter());
+      return setup;
+    }
+    // A directory reads as the machine shows it from power on, in the
+    // graphics set, and plain: the reverse of its header line left out.
+    if (list_ && !listing_set_up_) {
+      listing_set_up_ = true;
+      if (!set_chosen_) c.set = SetChoice::graphics;
+      if (!names_chosen_) c.output.mode = ControlMode::miss_out;
+    }
     if (c.screen.output != ScreenOutput::none) {
       FileSetup setup;
       // From power on the machine shows the graphics set until a code 14.
@@ -216,7 +258,8 @@ class Program final : public CliProgram {
   std::vector<OptionSpec> options_ = {
       {'c', "names", false, kNames},   {'m', "miss-out", false, kMissOut},
       {'x', "exact", false, kExact},   {0, "charset", true, kCharset},
-      {0, "classic", false, kClassic},
+      {0, "classic", false, kClassic}, {'l', "list", false, kList},
+      {0, "raw", false, kRaw},
   };
   void text_only(const char* name) {
     if (std::find(text_options_.begin(), text_options_.end(), name) == text_options_.end()) {
@@ -225,6 +268,11 @@ class Program final : public CliProgram {
   }
 
   Choices c_;
+  bool list_ = false;
+  bool raw_ = false;
+  bool listing_set_up_ = false;
+  bool set_chosen_ = false;
+  bool names_chosen_ = false;
   /// The options given that shape only the text, in their order.
   std::vector<ByteString> text_options_;
 };
