@@ -13,7 +13,7 @@ using cbm_disk::DirEntry;
 CbmNamePattern pattern_of(ByteView typed) {
   ByteString error;
   std::optional<CbmNamePattern> pattern = CbmNamePattern::parse(typed, error);
-  if (!pattern) throw FileFailure{error};
+  if (!pattern) fail_file(error);
   return *pattern;
 }
 
@@ -46,7 +46,7 @@ const cbm_disk::DiskImage& ImageInputs::image(const ByteString& path) {
   try {
     image_ = std::make_unique<cbm_disk::DiskImage>(std::move(bytes));
   } catch (const cbm_disk::ImageFault& fault) {
-    throw FileFailure{fault.message, path};
+    fail_file(fault.message, path);
   }
   path_ = path;
   return *image_;
@@ -57,7 +57,7 @@ ByteString ImageInputs::bytes_of(const ImageMember& member) {
   try {
     if (member.entry) return disk.read_file(disk.entries().at(*member.entry));
     if (member.name == "$") return disk.listing();
-    if (member.name.empty()) throw FileFailure{"no file name after the image's ':'"};
+    if (member.name.empty()) fail_file("no file name after the image's ':'");
     const CbmNamePattern pattern = pattern_of(member.name);
     const DirEntry* unreadable = nullptr;
     for (const DirEntry& e : disk.entries()) {
@@ -65,11 +65,11 @@ ByteString ImageInputs::bytes_of(const ImageMember& member) {
       if (e.is_data_file()) return disk.read_file(e);
       if (!unreadable) unreadable = &e;
     }
-    if (unreadable && !pattern.has_wildcard()) throw FileFailure{why_not_read(*unreadable)};
-    throw FileFailure{pattern.has_wildcard() ? "no SEQ, PRG or USR file on the disk matches"
-                                             : "no file of that name on the disk"};
+    if (unreadable && !pattern.has_wildcard()) fail_file(why_not_read(*unreadable));
+    fail_file(pattern.has_wildcard() ? "no SEQ, PRG or USR file on the disk matches"
+                                     : "no file of that name on the disk");
   } catch (const cbm_disk::ImageFault& fault) {
-    throw FileFailure{fault.message};
+    fail_file(fault.message);
   }
 }
 
@@ -98,7 +98,7 @@ std::vector<DirectoryMember> ImageInputs::directory_members(const ImageMember& o
                        operand.image + ":" + cbm_disk::shown_cbm_name(e.visible_name()), output});
   }
   if (members.empty() && !every) {
-    throw FileFailure{"no SEQ, PRG or USR file on the disk matches " + operand.name, operand.image};
+    fail_file("no SEQ, PRG or USR file on the disk matches " + operand.name, operand.image);
   }
   return members;
 }

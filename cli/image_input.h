@@ -45,15 +45,15 @@ class ImageInputs {
   using WholeFileReader = std::function<ByteString(const ByteString& path, std::size_t limit)>;
   explicit ImageInputs(WholeFileReader read) : read_(std::move(read)) {}
 
-  /// The image at `path`. Throws FileFailure about the image when it cannot be
+  /// The image at `path`. Throws a RunFailure (fail_file) about the image when it cannot be
   /// read or is none.
   const cbm_disk::DiskImage& image(const ByteString& path);
   /// The bytes of a member: a file's data or the directory's listing. Throws
-  /// FileFailure when there is no such file or it cannot be read.
+  /// a RunFailure (fail_file) when there is no such file or it cannot be read.
   ByteString bytes_of(const ImageMember& member);
   /// The files of the image `operand` (IMAGE or IMAGE:NAME) that -d converts
   /// into `directory`, each output named by its CBM name with `extension`
-  /// and none of them one of `taken` (which they join). Throws FileFailure.
+  /// and none of them one of `taken` (which they join). Throws a RunFailure (fail_file).
   std::vector<DirectoryMember> directory_members(const ImageMember& operand, ByteView directory,
                                                  ByteView extension, std::set<ByteString>& taken);
 

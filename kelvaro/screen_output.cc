@@ -1,9 +1,8 @@
 #include "kelvaro/screen_output.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 
+#include "cli/screen_values.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
 
@@ -27,16 +26,6 @@ constexpr int kMaxRows = 1000;
 constexpr int kMaxScale = 16;
 // The largest picture drawn: its pixels are held in memory, a byte each.
 constexpr long long kMaxPixels = 64LL << 20;
-
-// A whole number from `low` to `high`, or nothing.
-std::optional<int> number_in(ByteView value, int low, int high) {
-  int n = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (error != std::errc() || end != value.data() + value.size() || n < low || n > high) {
-    return std::nullopt;
-  }
-  return n;
-}
 
 std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -84,26 +73,17 @@ class TextScreen final : public StreamTranslator {
 };
 
 // Counts the rows printed as --screen writes them: those that scrolled off,
-// then the screen down to its last row with something on it, a blank row only
-// when a row with something on it follows.
+// then the rows of the screen that TextRenderer::finish writes.
 class RowCounter final : public cbm_screen::ScrollObserver {
  public:
   explicit RowCounter(std::uint64_t* rows) : rows_(rows) {}
-  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset) override {
-    if (std::all_of(row.begin(), row.end(), [](const cbm_screen::Cell& c) { return c.blank(); })) {
-      ++blank_rows_;
-      return;
-    }
-    *rows_ += blank_rows_ + 1;
-    blank_rows_ = 0;
-  }
+  void scrolled_off(std::span<const cbm_screen::Cell>, CbmCharset) override { ++*rows_; }
   void finish(const cbm_screen::Screen& screen) {
-    for (int r = 0; r < screen.rows(); ++r) scrolled_off(screen.row(r), screen.charset());
+    *rows_ += static_cast<std::uint64_t>(cbm_screen::screen_rows_written(screen));
   }
 
  private:
   std::uint64_t* rows_;
-  std::uint64_t blank_rows_ = 0;
 };
 
 class PictureScreen final : public StreamTranslator {
@@ -118,7 +98,7 @@ class PictureScreen final : public StreamTranslator {
 
   void begin() override {
     if (file_.output_is_terminal()) {
-      throw FileFailure{"will not write a picture to a terminal", file_.output_name()};
+      fail_file("will not write a picture to a terminal", file_.output_name());
     }
   }
   ByteView feed(ByteView bytes) override {
@@ -129,7 +109,7 @@ class PictureScreen final : public StreamTranslator {
     rows_.finish(screen_);
     ByteString error;
     out_ = cbm_screen::render_png(screen_, *font_, style_, error);
-    if (!error.empty()) throw FileFailure{error};
+    if (!error.empty()) fail_file(error);
     return out_;
   }
 
@@ -258,29 +238,18 @@ ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
       break;
     }
     case kWidth:
-      // As every number the options take, with leading zeros or without.
-      if (const auto n = number_in(value, 40, 80); n && (*n == 40 || *n == 80)) {
-        c.shape.width = *n;
-      } else {
-        return "invalid width '" + v + "' (choose 40 or 80)";
-      }
-      break;
+      return read_screen_width(value, c.shape.width);
     case kRows:
-      if (const auto n = number_in(value, 2, kMaxRows)) {
+      if (const auto n = option_number(value, 2, kMaxRows)) {
         c.shape.rows = *n;
       } else {
         return "invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) + ")";
       }
       break;
     case kBackground:
+      return read_screen_colour(value, c.background);
     case kBorder:
-      if (const auto colour = cbm_palette::parse_colour(value)) {
-        (id == kBackground ? c.background : c.border) = *colour;
-      } else {
-        return "invalid colour '" + v +
-               "' (a name such as blk, wht, lblu, light blue or gry3, or 0 to 15)";
-      }
-      break;
+      return read_screen_colour(value, c.border);
     case kFont:
       if (v.empty()) return "the font file of --font is empty";
       // The chosen font first; Unifont, where installed, fills in its gaps.
@@ -289,7 +258,7 @@ ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
       c.font_chosen = true;
       break;
     case kScale:
-      if (const auto n = number_in(value, 1, kMaxScale)) {
+      if (const auto n = option_number(value, 1, kMaxScale)) {
         c.scale = *n;
       } else {
         return "invalid scale '" + v + "' (choose 1 to " + std::to_string(kMaxScale) + ")";
@@ -325,22 +294,21 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c, CbmCharse
   const long long width = c.shape.width * cell + 2LL * cbm_screen::kBorderWidth * c.scale;
   const long long height = c.shape.rows * cell + 2LL * cbm_screen::kBorderHeight * c.scale;
   if (width * height > kMaxPixels) {
-    throw FileFailure{"the picture would be " + std::to_string(width) + " by " +
-                      std::to_string(height) +
-                      " pixels, more than kelvaro draws; choose a smaller --scale or --rows"};
+    fail_file("the picture would be " + std::to_string(width) + " by " + std::to_string(height) +
+              " pixels, more than kelvaro draws; choose a smaller --scale or --rows");
   }
   if (!c.font) {
     // A font that is not a regular file (a FIFO would keep the open waiting)
     // is refused before it is opened.
     if (const ByteString fault = file.regular_file_fault(c.fonts.front()); !fault.empty()) {
-      throw FileFailure{"the font " + fault, c.fonts.front()};
+      fail_file("the font " + fault, c.fonts.front());
     }
     ByteString failed;
     ByteString error;
     c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale, failed, error);
     if (!c.font) {
       if (!c.font_chosen) error += " (install fonts-unifont, or choose a font with --font=FILE)";
-      throw FileFailure{error, failed};
+      fail_file(error, failed);
     }
   }
   return std::make_unique<SauceLeftOut>(std::make_unique<PictureScreen>(

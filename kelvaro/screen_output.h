@@ -44,7 +44,7 @@ ByteString check_screen_options(const ScreenChoices& choices);
 
 /// The conversion of one file into its screen, in the character set `set` at
 /// the start; a text screen counts its rows as the file's lines. Throws
-/// FileFailure when the picture is too large or its font cannot be opened.
+/// A failure (fail_file) when the picture is too large or its font cannot be opened.
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& choices, CbmCharset set,
                                                      CliFile& file);
 

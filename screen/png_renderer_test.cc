@@ -201,6 +201,25 @@ TEST_P(PngRenderer, GlyphsKeepTheirShapeOnWholePixels) {
   }
 }
 
+TEST(EncodePng, EveryColourOfEveryPixelReadsBack) {
+  // An odd width, so that the last byte of each packed row holds one pixel,
+  // and each of the 16 colours in turn.
+  for (const int width : {1, 7, 16}) {
+    IndexedPicture picture{width, 5, {}};
+    for (int i = 0; i < width * 5; ++i) picture.pixels.push_back(static_cast<std::uint8_t>(i % 16));
+    std::string error;
+    const Picture back = read_png(encode_png(picture, error));
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(back.width, width);
+    ASSERT_EQ(back.height, 5);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(back.at(x, y), rgb_of((y * width + x) % 16)) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(CellFontOpen, AMissingFontSaysWhichAndWhy) {
   std::string failed, error;
   EXPECT_FALSE(CellFont::open({"/nonexistent/font.otf"}, 16, failed, error));

@@ -11,6 +11,14 @@
 
 namespace cbm_screen {
 
+/// Whether `row` shows nothing but the background.
+bool row_is_blank(std::span<const Cell> row);
+
+/// The rows of the screen that TextRenderer::finish writes: down to the last
+/// one with something on it (0 for a blank screen). The rows that scrolled off
+/// are all written before them.
+int screen_rows_written(const Screen& screen);
+
 class TextRenderer final : public ScrollObserver {
  public:
   /// Writes into `out`, which the caller may empty between calls. With
@@ -20,10 +28,11 @@ class TextRenderer final : public ScrollObserver {
   /// blank cells are left out.
   TextRenderer(std::string& out, bool colour, int background);
 
-  /// A row that leaves the screen, written as a terminal's scroll-back shows it.
+  /// A row that leaves the screen, written at once as a terminal's scroll-back
+  /// shows it, a blank one too: nothing is held back, however many come.
   void scrolled_off(std::span<const Cell> row, CbmCharset set) override;
-  /// Writes the screen as it stands; trailing blank rows, of the screen and of
-  /// the rows that scrolled off before it, are left out.
+  /// Writes the screen as it stands, its rows down to the last one with
+  /// something on it (screen_rows_written).
   void finish(const Screen& screen);
 
  private:
@@ -37,14 +46,13 @@ class TextRenderer final : public ScrollObserver {
     return set == CbmCharset::text ? text_glyphs_ : graphics_glyphs_;
   }
   void write_row(std::span<const Cell> row, CbmCharset set);
+  void write_monochrome_row(std::span<const Cell> row, CbmCharset set);
+  void write_colour_row(std::span<const Cell> row, CbmCharset set);
   void write_colour(int foreground, int background);
 
   std::string& out_;
   bool colour_;
   int background_;
-  /// Blank rows seen and not yet written: only a row with something on it
-  /// after them writes them.
-  std::size_t blank_rows_ = 0;
   GlyphTable text_glyphs_;
   GlyphTable graphics_glyphs_;
 };

@@ -67,8 +67,8 @@ void check_in_terminal(const std::string& bytes, bool colour, int background = 6
   testing::print_all(screen, bytes);
   renderer.finish(screen);
 
-  // What the output should show: the rows that scrolled off, then the screen,
-  // without the blank rows at the end.
+  // What the output should show: the rows that scrolled off, then the screen
+  // without its blank rows at the end.
   std::vector<std::vector<Cell>> rows = keeper.rows;
   std::vector<CbmCharset> sets = keeper.sets;
   for (int r = 0; r < screen.rows(); ++r) {
@@ -81,7 +81,7 @@ void check_in_terminal(const std::string& bytes, bool colour, int background = 6
     }
     return true;
   };
-  while (!rows.empty() && blank(rows.back())) rows.pop_back();
+  while (rows.size() > keeper.rows.size() && blank(rows.back())) rows.pop_back();
   ASSERT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), rows.size());
 
   Terminal term(static_cast<int>(rows.size()) + 1, screen.width());
@@ -151,6 +151,9 @@ TEST(TextRenderer, MonochromeReverseCellsAreInverseGlyphs) {
            {"\x12\xa1\xbe", "\u2590\u259f\n"},
            {"", ""},
            {"\r\r\rX", "\n\n\nx\n"},
+           // The rows that scroll off are written, blank or not; the blank rows
+           // at the end of the screen are not.
+           {"X" + std::string(30, '\r'), "x\n\n\n\n\n\n"},
        }) {
     std::string out;
     TextRenderer renderer(out, false, 6);
@@ -158,6 +161,28 @@ TEST(TextRenderer, MonochromeReverseCellsAreInverseGlyphs) {
     testing::print_all(screen, c.bytes);
     renderer.finish(screen);
     EXPECT_EQ(out, c.want);
+  }
+}
+
+TEST(TextRenderer, BlankRowsThatScrollOffAreWrittenAsTheyCome) {
+  // A long run of cursor-downs at the bottom row: each row it scrolls off is
+  // in the output by the time the next byte is printed, whatever comes after,
+  // so that memory does not grow with the run.
+  for (const bool colour : {false, true}) {
+    std::string out;
+    TextRenderer renderer(out, colour, 6);
+    Screen screen(ScreenShape{}, &renderer);
+    testing::print_all(screen, std::string(24, '\x11'));
+    EXPECT_EQ(out, "");
+    for (int i = 1; i <= 1000; ++i) {
+      out.clear();
+      screen.print(0x11);
+      ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    }
+    out.clear();
+    screen.print('A');
+    renderer.finish(screen);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 25);
   }
 }
 

@@ -143,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  2,
                  "",
-                 "dusmeri: invalid colour 'pink' .*\n" + kTryHelp},
+                 "dusmeri: invalid colour 'pink' \\(a name such as blk, wht, lblu, light blue "
+                 "or gry3, or 0 to 15\\)\n" +
+                     kTryHelp},
+        AnsiCase{"a width with a leading zero, as kelvaro reads it",
+                 {"--ansi", "--width=040"},
+                 "ab",
+                 0,
+                 "\x9b" "AB",
+                 ""},
         AnsiCase{"--width without --ansi",
                  {"--width=80"},
                  "ab",
