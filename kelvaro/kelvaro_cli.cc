@@ -20,6 +20,7 @@ constexpr std::uint8_t kToGraphics = 142;
 
 constexpr const char* kHelp = R"(Usage: kelvaro [-c | -m] [OPTION]... INPUT OUTPUT
   or:  kelvaro [-c | -m] [OPTION]... -d DIR INPUT...
+  or:  kelvaro --list IMAGE...
 Convert CBM (PETSCII) text, lines ended by CR, into IBM PC text: code page 437
 with CR LF line ends, or UTF-8 with LF line ends. Without arguments, ask for
 the names on the console.
@@ -63,6 +64,21 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
                        as terminal programs print what a BBS sends
   --charset sets the character set the screen starts in (auto: graphics), and
   with --png, -d writes DIR/NAME.png.
+
+Disk images (D64, D71, D81, with or without error bytes):
+  IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
+                       NAME in ASCII or UTF-8, letters in either case, with
+                       the drive's wildcards * and ? (the first match is
+                       read), \xHH for a byte; NAME $ is the directory
+  -d DIR IMAGE         every SEQ, PRG and USR file of IMAGE (or those that
+                       IMAGE:NAME matches) into DIR, each named after its
+                       CBM name made a Linux name (NAME-2 for a second one)
+  -l, --list           write the directory of each IMAGE to standard output
+      --raw            write the input's bytes as they are (a file taken out
+                       of an image); with -d, named NAME.seq, .prg or .usr
+  Quote IMAGE:NAME in the shell. A broken image (a chain that loops or
+  leaves the disk, a BAM that lies, a sector marked unreadable) is refused
+  with one line and status 1.
 
 Lossless round trip: 'kelvaro -x IN.SEQ OUT.TXT', then 'dusmeri -c OUT.TXT
 BACK.SEQ' gives back a file that shows the same screen (the same --charset,
