@@ -19,6 +19,7 @@ CbmNamePattern pattern_of(ByteView typed) {
 
 ByteString why_not_read(const DirEntry& e) {
   const ByteString type(cbm_disk::file_type_name(e.type_code()));
+  if (e.is_data_type()) return "has no data on the disk: its entry is a line of the listing only";
   if (!e.closed()) {
     return "was never closed (*" + type + " in the listing): its data may be incomplete; not read";
   }

@@ -43,10 +43,13 @@ struct DirEntry {
   bool closed() const { return (type_byte & 0x80) != 0; }
   bool locked() const { return (type_byte & 0x40) != 0; }
   /// A closed SEQ, PRG or USR file: the kinds whose data is one chain of sectors.
-  bool is_data_file() const {
+  bool is_data_type() const {
     const std::uint8_t t = type_code();
     return closed() && (t == 1 || t == 2 || t == 3);
   }
+  /// A file of a data type that has data: an entry whose chain starts at
+  /// track 0 is a line of the listing only (a title, a separator).
+  bool is_data_file() const { return is_data_type() && track != 0; }
   /// The name as the drive compares it: up to the first shifted space.
   ByteView visible_name() const;
 };

@@ -226,6 +226,8 @@ TEST_F(DiskImageE2e, KeepsCollidingNamesApart) {
     dir.write(source, f.data);
     args.insert(args.end(), {"-f", f.name, "-T", "SEQ", "-w", source});
   }
+  // A line of the listing only (no data): not a file to convert.
+  args.insert(args.end(), {"-f", "----------", "-L"});
   args.push_back("names.d64");
   ASSERT_EQ(run_cli({.program = cc1541_, .args = args, .cwd = dir.path()}).status,
             ExitStatus::code(0));
@@ -233,6 +235,13 @@ TEST_F(DiskImageE2e, KeepsCollidingNamesApart) {
   EXPECT_EQ(r.status, ExitStatus::code(0)) << r.err;
   EXPECT_EQ(tree(dir / "out"),
             (Tree{{"a_b.seq", "1"}, {"a_b-2.seq", "2"}, {"A.seq", "3"}, {"a.seq", "4"}}));
+  const CliResult line = kelvaro({"--raw", "names.d64:---*", "-"});
+  EXPECT_EQ(line.status, ExitStatus::code(1));
+  EXPECT_EQ(line.err, "kelvaro: names.d64:---*: no SEQ, PRG or USR file on the disk matches\n");
+  const CliResult named = kelvaro({"--raw", "names.d64:----------", "-"});
+  EXPECT_EQ(named.err,
+            "kelvaro: names.d64:----------: has no data on the disk: its entry is a line of the "
+            "listing only\n");
 }
 
 // A broken image: each way, one line on standard error, status 1, no output.
@@ -286,6 +295,27 @@ TEST_F(DiskImageE2e, RefusesBrokenImages) {
             "--list, or convert its files with -d DIR\n");
   const CliResult missing = kelvaro({"-u", "good.d64:nothing", "-"});
   EXPECT_EQ(missing.err, "kelvaro: good.d64:nothing: no file of that name on the disk\n");
+}
+
+// Real images of the corpus, written by another project's build: every file
+// comes out, and the demo that is also kept as a loose file comes out as it.
+TEST_F(DiskImageE2e, ReadsRealImagesOfTheCorpus) {
+  const std::string images = kCorpus + "/images/";
+  const std::optional<std::string> barf = read_file(images + "barf.prg");
+  ASSERT_TRUE(barf);
+  for (const auto& [image, files] :
+       std::vector<std::pair<std::string, std::size_t>>{{"run64.d64", 55}, {"run64.d71", 85}}) {
+    const CliResult list = kelvaro({"-u", "--list", images + image});
+    EXPECT_EQ(list.status, ExitStatus::code(0)) << list.err;
+    EXPECT_TRUE(list.out.starts_with("0 \"RUN64 2406062339\" SY 2A\n")) << list.out;
+    const CliResult d = kelvaro({"--raw", "-d", "out-" + image, images + image});
+    EXPECT_EQ(d.status, ExitStatus::code(0)) << d.err;
+    const Tree out = tree(dir / ("out-" + image));
+    EXPECT_EQ(out.size(), files) << image;
+    const auto found = out.find("barf.prg");
+    ASSERT_NE(found, out.end()) << image;
+    EXPECT_TRUE(found->second == *barf) << image;
+  }
 }
 
 }  // namespace
