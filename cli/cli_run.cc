@@ -7,6 +7,7 @@
 
 #include "cbmtext/version.h"
 #include "cli/image_input.h"
+#include "cli/temp_output.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
 #include "core/run_context.h"
@@ -45,9 +46,8 @@ struct Settings {
   bool verbose = false;
 };
 
-// A name as messages show it: as it is, unless it holds a control character (a
-// newline would split the one-line message), then quoted as a shell would take
-// it back, the way GNU tools show such names: 'a'$'\n''b'.
+}  // namespace
+
 ByteString shown_name(ByteView name) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
   bool plain = true;
@@ -91,6 +91,8 @@ ByteString shown_name(ByteView name) {
   if (quoted) out += '\'';
   return out;
 }
+
+namespace {
 
 ByteString counted(std::uint64_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
@@ -145,26 +147,10 @@ class Runner {
   [[noreturn]] static void fail_on(ByteView path, ByteView text) {
     fail_file(text, shown_name(path));
   }
-  /// Removes the temporary output, if any, and says so when that fails.
-  void discard_temp(ByteView output) {
-    if (temp_.path.empty()) return;
-    if (const int error = files_.discard(temp_); error != 0) {
-      message(shown_name(output), "its temporary file " + shown_name(temp_.path) +
-                                      " could not be removed: " + files_.describe(error));
-    }
-    temp_ = {};
-  }
   void end_if_signalled() { stop_if_signalled(os_); }
-  /// Ends the process by a signal that arrived while something failed: the
-  /// failure was most likely the signal's interruption, not worth a message.
-  void end_if_signal_came(ByteView output) {
-    if (const int signal = os_.pending_signal(); signal != 0) {
-      discard_temp(output);
-      os_.exit_program(128 + signal);
-    }
-  }
   platform::FileHandle open_input(const ByteString& path);
-  platform::FileHandle open_output(const ByteString& path, const ByteString& input);
+  platform::FileHandle open_output(const ByteString& path, const ByteString& input,
+                                   TempOutput& temp);
   /// The whole of a file, read as an input is, failing past `limit` bytes.
   ByteString read_whole(const ByteString& path, std::size_t limit);
   /// Opens the input of a job: a file, or a file of a disk image.
@@ -177,9 +163,7 @@ class Runner {
   // One run for the whole batch: its string memory is made once. Lines have no
   // limit here: a long one goes through in pieces.
   RunContext run_;
-  platform::TempFile temp_;
   ByteString written_;  // the file that the output's path names, links followed
-  unsigned mode_ = 0;
   bool replace_ = false;
   bool directory_missing_;
   ImageInputs images_;
@@ -207,9 +191,10 @@ platform::FileHandle Runner::open_input(const ByteString& path) {
   }
 }
 
-platform::FileHandle Runner::open_output(const ByteString& path, const ByteString& input) {
-  temp_ = {};
+platform::FileHandle Runner::open_output(const ByteString& path, const ByteString& input,
+                                         TempOutput& temp) {
   replace_ = false;
+  unsigned mode = 0;
   if (path == "-") {
     if (const ByteString fault = files_.standard_stream_fault(kStdout); !fault.empty()) {
       fail_on("standard output", fault);
@@ -257,7 +242,7 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
       }
     case Kind::missing:
       if (info.os_error != 0) fail_on(path, files_.describe(info.os_error));
-      mode_ = files_.new_file_mode();
+      mode = files_.new_file_mode();
       break;
     case Kind::regular:
     case Kind::other:
@@ -268,12 +253,10 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
       }
       if (!settings_.force) fail_on(path, "already exists (use -f to replace it)");
       replace_ = true;
-      mode_ = info.kind == Kind::regular ? info.mode : files_.new_file_mode();
+      mode = info.kind == Kind::regular ? info.mode : files_.new_file_mode();
       break;
   }
-  temp_ = files_.create_temp_beside(written_);
-  if (temp_.os_error != 0) fail_on(path, files_.describe(temp_.os_error));
-  return temp_.handle;
+  return temp.create(written_, mode, shown_name(path));
 }
 
 ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
@@ -326,11 +309,12 @@ bool Runner::expand_image(const ImageMember& image, std::vector<Job>& jobs,
     }
     return true;
   } catch (const std::bad_alloc&) {
-    end_if_signal_came("");
+    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
     message(shown_name(image.image), "not enough memory to read it");
   } catch (const RunFailure& failure) {
+    // Nothing is written yet: a signal ends the process at once.
     if (failure.signal != 0) os_.exit_program(128 + failure.signal);
-    end_if_signal_came("");
+    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
     message(failure.path.empty() ? shown_name(image.image) : failure.path,
             failure.message.empty() ? failure_text(files_, failure).words : failure.message);
   }
@@ -359,6 +343,9 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  // Outside the conversion, so that it goes after the message of a failure
+  // and after the writer that borrows its file.
+  TempOutput temp(files_, files_, program_.name());
   try {
     end_if_signalled();
     FileSetup setup = program_.setup(file);
@@ -368,11 +355,15 @@ bool Runner::convert(const Job& job) {
     attach_input(reader, job);
     LineWriter writer(run_, kCliBlockBytes);
     const platform::FileHandle output =
-        open_output(job.output, job.member ? job.member->image : job.input);
-    writer.attach(output, setup.line_end);
+        open_output(job.output, job.member ? job.member->image : job.input, temp);
+    if (temp.held()) {
+      writer.attach_borrowed(output, setup.line_end);
+    } else {
+      writer.attach(output, setup.line_end);
+    }
     // The file written decides, whatever its name: /dev/tty is a terminal too.
     // A temporary file of our own never is one, and is not asked.
-    file.set_output_is_terminal(temp_.path.empty() && files_.is_terminal(output));
+    file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));
     reader.set_lf_ends_line(setup.lf_ends_line);
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
     StreamGate gate(os_, writer);
@@ -392,35 +383,26 @@ bool Runner::convert(const Job& job) {
     writer.close();
     reader.close();
     end_if_signalled();
-    if (!temp_.path.empty()) {
-      const int error = files_.commit(temp_, written_, mode_, replace_);
-      if (error != 0) {
-        discard_temp(job.output);
-        fail_on(job.output, error == platform::kEntryAppeared
-                                ? "appeared during the conversion; it was left as it is"
-                                : files_.describe(error));
-      }
-      temp_ = {};
-    }
+    if (temp.held()) temp.commit(written_, replace_);
     if (settings_.verbose) {
       files_.write_stderr(program_.name() + ": " + file.path() + " -> " + output_name + ": " +
                           counted(file.lines_done(), setup.counted_as) + ", " +
                           counted(reader.bytes_read(), "byte") + " in, " +
-                          counted(writer.bytes_written(), "byte") + " out\n");
+                          counted(writer.bytes_written(), "byte") + " out" +
+                          (file.verbose_note().empty() ? "" : ", " + file.verbose_note()) + "\n");
     }
     return true;
   } catch (const std::bad_alloc&) {
     // The memory a file needs is bounded, but a system may hold back even
     // that: the file fails with a message, as any other failure.
-    end_if_signal_came(job.output);
+    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
     message(file.path(), "not enough memory to convert it");
-    discard_temp(job.output);
   } catch (const RunFailure& failure) {
-    if (failure.signal != 0) {
-      discard_temp(job.output);
-      os_.exit_program(128 + failure.signal);
-    }
-    end_if_signal_came(job.output);
+    // A signal ends the process once the temporary output is gone (see
+    // run_command_line); one that came while something failed most likely
+    // caused the failure, which is then not worth a message.
+    if (failure.signal != 0) throw;
+    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
     const FailureText text = failure_text(files_, failure);
     if (!failure.message.empty()) {
       message(failure.path.empty() ? file.path() : failure.path, failure.message);
@@ -430,7 +412,6 @@ bool Runner::convert(const Job& job) {
     } else {
       message(text.about_output ? output_name : file.path(), text.words);
     }
-    discard_temp(job.output);
   }
   return false;
 }
@@ -641,11 +622,19 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     }
     // A name is taken once its output is really there: an input that failed
     // leaves it to the next one of the same name.
-    if (runner.convert(job)) {
-      written.insert(job.output);
-    } else {
-      status = kCliSomeFailed;
+    try {
+      if (runner.convert(job)) {
+        written.insert(job.output);
+      } else {
+        status = kCliSomeFailed;
+      }
+    } catch (const RunFailure& failure) {
+      // A terminating signal, once the file being written has been removed.
+      os.exit_program(128 + failure.signal);
     }
   }
+  // A warning or a report of -v that standard error refused is a failure of
+  // the run, as a refused --help is.
+  if (status == kCliDone && files.stderr_refused()) status = kCliSomeFailed;
   return status;
 }

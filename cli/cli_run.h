@@ -32,6 +32,10 @@ class CliFile {
   std::uint64_t* lines_done_counter() { return &lines_done_; }
   /// Writes "program: path: text" on standard error; the run still succeeds.
   void warn(ByteView text);
+  /// Words the -v line adds for this file (", " before them), as a
+  /// translation finds them; none by default.
+  void set_verbose_note(ByteView note) { verbose_note_ = ByteString(note); }
+  const ByteString& verbose_note() const { return verbose_note_; }
   /// Whether the output, as it is written, is a terminal; known once the
   /// output is open (see StreamTranslator::begin).
   bool output_is_terminal() const { return output_is_terminal_; }
@@ -53,6 +57,7 @@ class CliFile {
   ByteString program_;
   ByteString path_;
   ByteString output_name_;
+  ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
   bool output_is_terminal_ = false;
 };
@@ -133,6 +138,11 @@ inline constexpr int kCliUsage = 2;
 /// status 128 plus the signal, once the file being written has been removed.
 int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
+
+/// A name as messages show it: as it is, unless it holds a control character
+/// (a newline would split the one-line message), then quoted as a shell
+/// would take it back, the way GNU tools show such names: 'a'$'\n''b'.
+ByteString shown_name(ByteView name);
 
 /// The output name of `input` in `directory` for -d: the input's last path
 /// component with its extension (from its last dot, unless that is its first

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "chars/cbm_palette.h"
+#include "failure/failure.h"
 
 std::optional<int> option_number(ByteView value, int low, int high) {
   int n = 0;
@@ -14,21 +15,19 @@ std::optional<int> option_number(ByteView value, int low, int high) {
   return n;
 }
 
-ByteString read_screen_width(ByteView value, int& width) {
+int read_screen_width(ByteView value) {
   const std::optional<int> n = option_number(value, 40, 80);
   if (!n || (*n != 40 && *n != 80)) {
-    return "invalid width '" + ByteString(value) + "' (choose 40 or 80)";
+    fail_usage("invalid width '" + ByteString(value) + "' (choose 40 or 80)");
   }
-  width = *n;
-  return {};
+  return *n;
 }
 
-ByteString read_screen_colour(ByteView value, int& colour) {
+int read_screen_colour(ByteView value) {
   const std::optional<int> c = cbm_palette::parse_colour(value);
   if (!c) {
-    return "invalid colour '" + ByteString(value) +
-           "' (a name such as blk, wht, lblu, light blue or gry3, or 0 to 15)";
+    fail_usage("invalid colour '" + ByteString(value) +
+               "' (a name such as blk, wht, lblu, light blue or gry3, or 0 to 15)");
   }
-  colour = *c;
-  return {};
+  return *c;
 }

@@ -12,10 +12,10 @@
 /// allowed as every number the options take; nothing for anything else.
 std::optional<int> option_number(ByteView value, int low, int high);
 
-/// Reads a screen width, 40 or 80 columns, into `width`; returns what is wrong
-/// with `value`, or "".
-ByteString read_screen_width(ByteView value, int& width);
+/// A screen width, 40 or 80 columns; a usage error (fail_usage) for any
+/// other value.
+int read_screen_width(ByteView value);
 
-/// Reads one of the 16 CBM colours (a brace name, a name in words or 0 to 15)
-/// into `colour`; returns what is wrong with `value`, or "".
-ByteString read_screen_colour(ByteView value, int& colour);
+/// One of the 16 CBM colours (a brace name, a name in words or 0 to 15); a
+/// usage error (fail_usage) for any other value.
+int read_screen_colour(ByteView value);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "failure/failure.h"
+
 namespace {
 
 TEST(ScreenValues, NumbersWidthsAndColoursReadOneWay) {
@@ -24,27 +26,27 @@ TEST(ScreenValues, NumbersWidthsAndColoursReadOneWay) {
     EXPECT_EQ(option_number(c.value, 2, 1000), c.number) << c.value;
   }
 
-  int width = 0;
-  EXPECT_EQ(read_screen_width("040", width), "");
-  EXPECT_EQ(width, 40);
-  EXPECT_EQ(read_screen_width("80", width), "");
-  EXPECT_EQ(width, 80);
+  EXPECT_EQ(read_screen_width("040"), 40);
+  EXPECT_EQ(read_screen_width("80"), 80);
+  const auto usage_error = [](auto read, const char* value) -> std::string {
+    try {
+      read(value);
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.kind, FailureKind::usage);
+      return failure.message;
+    }
+    return "accepted";
+  };
   for (const char* bad : {"50", "", "4O", "800"}) {
-    width = 7;
-    EXPECT_EQ(read_screen_width(bad, width),
+    EXPECT_EQ(usage_error(read_screen_width, bad),
               "invalid width '" + std::string(bad) + "' (choose 40 or 80)");
-    EXPECT_EQ(width, 7) << "a bad value leaves the width as it was";
   }
 
-  int colour = -1;
-  EXPECT_EQ(read_screen_colour("light blue", colour), "");
-  EXPECT_EQ(colour, 14);
-  EXPECT_EQ(read_screen_colour("0", colour), "");
-  EXPECT_EQ(colour, 0);
-  EXPECT_EQ(read_screen_colour("pink", colour),
+  EXPECT_EQ(read_screen_colour("light blue"), 14);
+  EXPECT_EQ(read_screen_colour("0"), 0);
+  EXPECT_EQ(usage_error(read_screen_colour, "pink"),
             "invalid colour 'pink' (a name such as blk, wht, lblu, light blue or gry3, or 0 to "
             "15)");
-  EXPECT_EQ(colour, 0);
 }
 
 }  // namespace

@@ -35,16 +35,13 @@ ByteString take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView
       choices.ansi = true;
       break;
     case kWidth:
-      if (ByteString error = read_screen_width(value, choices.width); !error.empty()) return error;
+      choices.width = read_screen_width(value);
       choices.screen_options.emplace_back("--width");
       break;
-    case kBackground: {
-      int colour = 0;
-      if (ByteString error = read_screen_colour(value, colour); !error.empty()) return error;
-      choices.background = colour;
+    case kBackground:
+      choices.background = read_screen_colour(value);
       choices.screen_options.emplace_back("--background");
       break;
-    }
     case kClear:
       choices.clear = true;
       choices.screen_options.emplace_back("--clear");
@@ -124,6 +121,10 @@ class AnsiScreenStream final : public StreamTranslator {
                  std::to_string(options_.plan.width) + " left out" +
                  (options_.plan.width < 80 ? " (--width=80 keeps 80 columns)" : ""));
     }
+    // The background as kelvaro --background takes it, to show the screen.
+    file_.set_verbose_note(
+        "background " +
+        ByteString(cbm_palette::kColours[static_cast<std::size_t>(screen.plan.background)].name));
     out_ = screen.cbm;
     return out_;
   }

@@ -18,9 +18,9 @@ constexpr std::uint8_t kHouse = 127;
 
 constexpr std::uint8_t kBackslash = 92;
 
-constexpr std::uint8_t kMediumShade = 166;  // CBM ▒
+constexpr std::uint8_t kMediumShade = 166;              // CBM ▒
 constexpr std::uint8_t kGraphicsFallingDiagonal = 109;  // CBM ╲ in the graphics set
-constexpr std::uint8_t kUpArrow = 94;       // CBM ↑
+constexpr std::uint8_t kUpArrow = 94;                   // CBM ↑
 
 // The CBM line graphics. IBM box drawing of every line style (single, double and
 // mixed) maps to these by shape alone, since CBM text has single lines only.
@@ -85,8 +85,8 @@ constexpr std::uint8_t cbm_byte_for(unsigned k) {
   if (k >= 65 && k <= 90) return static_cast<std::uint8_t>(k + 32);   // capitals
   if (k >= 97 && k <= 122) return static_cast<std::uint8_t>(k - 32);  // small letters
   if (k == kBackslash) return '/';
-  if (k == 95) return 0xA4;                                           // underscore
-  if (k == 96) return '\'';                                           // grave accent
+  if (k == 95) return 0xA4;  // underscore
+  if (k == 96) return '\'';  // grave accent
   if (k >= 123 && k <= 127) return kSigns[k - 123];
   if (k >= 128) return kUpperHalf[k - 128];
   return static_cast<std::uint8_t>(k);  // space, punctuation, digits, @ [ ] ^

@@ -271,13 +271,12 @@ TEST(TranslateControlGlyph, NearestShapes) {
            Case{U'\u2665', graphics, one_byte(115)},  // ♥ the graphics set's own
            Case{U'\u2665', text, one_byte(86)},       // a v
            Case{U'\u2666', graphics, one_byte(122)},  // ♦
-           Case{U'\u25D8', graphics, bytes({kReverseOn, 113, kReverseOff})},  // ◘
-           Case{U'\u2192', text, ">"},                // →
-           Case{U'\u221F', text, one_byte(173)},      // ∟ the corner
-           Case{U'\u00A7', text, one_byte(115)},      // § a capital S
-           Case{U'\u00A7', graphics, "S"},
-           Case{U'\u2190', text, one_byte(95)},       // ← the CBM's own
-           Case{U'\u2764', text, ""},                 // not a control glyph
+           Case{U'\u25D8', graphics, bytes({kReverseOn, 113, kReverseOff})},     // ◘
+           Case{U'\u2192', text, ">"},                                           // →
+           Case{U'\u221F', text, one_byte(173)},                                 // ∟ the corner
+           Case{U'\u00A7', text, one_byte(115)},                                 // § a capital S
+           Case{U'\u00A7', graphics, "S"}, Case{U'\u2190', text, one_byte(95)},  // ← the CBM's own
+           Case{U'\u2764', text, ""},  // not a control glyph
        }) {
     EXPECT_EQ(translate_control_glyph(c.glyph, {c.set, TableForm::mended}), c.cbm)
         << static_cast<unsigned>(c.glyph);

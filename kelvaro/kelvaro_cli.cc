@@ -62,8 +62,9 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
       --scale=N        --png's pixels per pixel of the machine, 1 to 16 (2)
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
-  --charset sets the character set the screen starts in (auto: graphics), and
-  with --png, -d writes DIR/NAME.png.
+  --charset sets the character set the screen starts in (auto: graphics);
+  without it the file's letters choose, and -v tells which. With --png, -d
+  writes DIR/NAME.png.
 
 Disk images (D64, D71, D81, with or without error bytes):
   IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
@@ -90,6 +91,7 @@ enum class SetChoice { text, graphics, automatic };
 struct Choices {
   IbmOutput output;
   SetChoice set = SetChoice::text;
+  bool set_given = false;  ///< --charset was given
   ScreenChoices screen;
   std::shared_ptr<const TranslationCache> text;
   std::shared_ptr<const TranslationCache> graphics;
@@ -165,9 +167,7 @@ class Program final : public CliProgram {
   }
   void take_option(int id, ByteView value) override {
     if (is_screen_option(id)) {
-      if (const ByteString error = take_screen_option(c_.screen, id, value); !error.empty()) {
-        fail_usage(error);
-      }
+      take_screen_option(c_.screen, id, value);
       return;
     }
     switch (id) {
@@ -195,7 +195,7 @@ class Program final : public CliProgram {
         text_only("--classic");
         break;
       case kCharset:
-        set_chosen_ = true;
+        c_.set_given = true;
         if (value == "text") {
           c_.set = SetChoice::text;
         } else if (value == "graphics") {
@@ -221,9 +221,7 @@ class Program final : public CliProgram {
   // options of the text do nothing there. -u agrees with --screen, whose
   // text is UTF-8, and means nothing for a picture.
   void check_options() const override {
-    if (const ByteString error = check_screen_options(c_.screen); !error.empty()) {
-      fail_usage(error);
-    }
+    check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
     if (raw_) {
       if (screen != ScreenOutput::none) fail_usage("--raw does not go with --screen or --png");
@@ -249,14 +247,16 @@ class Program final : public CliProgram {
     // graphics set, and plain: the reverse of its header line left out.
     if (list_ && !listing_set_up_) {
       listing_set_up_ = true;
-      if (!set_chosen_) c.set = SetChoice::graphics;
+      if (!c.set_given) c.set = SetChoice::graphics;
       if (!names_chosen_) c.output.mode = ControlMode::miss_out;
     }
     if (c.screen.output != ScreenOutput::none) {
       FileSetup setup;
-      // From power on the machine shows the graphics set until a code 14.
-      setup.stream = make_screen_stream(
-          c.screen, c.set == SetChoice::text ? CbmCharset::text : CbmCharset::graphics, file);
+      // --charset=auto is the machine from power on: the graphics set until
+      // a code 14. Without --charset the file's own letters choose.
+      std::optional<CbmCharset> set;
+      if (c.set_given) set = c.set == SetChoice::text ? CbmCharset::text : CbmCharset::graphics;
+      setup.stream = make_screen_stream(c.screen, set, file);
       setup.counted_as = "row";
       return setup;
     }
@@ -290,7 +290,6 @@ class Program final : public CliProgram {
   bool list_ = false;
   bool raw_ = false;
   bool listing_set_up_ = false;
-  bool set_chosen_ = false;
   bool names_chosen_ = false;
   /// The options given that shape only the text, in their order.
   std::vector<ByteString> text_options_;

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <new>
 
+#include "failure/failure.h"
 #include "screen/cell_glyph.h"
 
 namespace cbm_screen {
@@ -41,10 +42,10 @@ IndexedPicture draw_picture(std::span<const PictureRow> rows, int columns, CellF
       const auto ink = static_cast<std::uint8_t>(cl.reverse() ? style.background : cl.colour);
       const auto paper = static_cast<std::uint8_t>(cl.reverse() ? cl.colour : style.background);
       const CellFont::Bitmap& glyph = font.glyph(cell_unicode(cl.code, row.set));
-      std::uint8_t* out = picture.pixels.data() +
-                          (static_cast<std::size_t>(top) + r * static_cast<std::size_t>(cell)) *
-                              width +
-                          static_cast<std::size_t>(left + c * cell);
+      std::uint8_t* out =
+          picture.pixels.data() +
+          (static_cast<std::size_t>(top) + r * static_cast<std::size_t>(cell)) * width +
+          static_cast<std::size_t>(left + c * cell);
       const std::uint8_t* in = glyph.data();
       for (int y = 0; y < cell; ++y, out += width) {
         for (int x = 0; x < cell; ++x) out[x] = *in++ ? ink : paper;
@@ -111,13 +112,14 @@ bool write_rows(png_structp png, png_infop info, const IndexedPicture& picture,
 
 }  // namespace
 
-std::string encode_png(const IndexedPicture& picture, std::string& error) {
+std::string encode_png(const IndexedPicture& picture) {
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
     const cbm_palette::Rgb rgb = cbm_palette::kColours[static_cast<std::size_t>(i)].rgb;
     palette[i] = {rgb.r, rgb.g, rgb.b};
   }
   std::string png;
+  std::string error;
   std::vector<png_byte> row(static_cast<std::size_t>(picture.width + 1) / 2);
   PngSink sink{&png, &error};
   png_structp writer =
@@ -125,23 +127,18 @@ std::string encode_png(const IndexedPicture& picture, std::string& error) {
   png_infop info = writer ? png_create_info_struct(writer) : nullptr;
   if (!info) {
     png_destroy_write_struct(&writer, nullptr);
-    error = "libpng: not enough memory for the picture";
-    return {};
+    fail_file("libpng: not enough memory for the picture");
   }
   png_set_write_fn(writer, &sink, append_output, flush_nothing);
   const bool written = write_rows(writer, info, picture, palette, row.data());
   png_destroy_write_struct(&writer, &info);
-  if (!written) {
-    error = "libpng: " + error;
-    return {};
-  }
+  if (!written) fail_file("libpng: " + error);
   return png;
 }
 
-std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style,
-                       std::string& error) {
+std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style) {
   const std::vector<PictureRow> rows = screen_rows(screen);
-  return encode_png(draw_picture(rows, screen.width(), font, style), error);
+  return encode_png(draw_picture(rows, screen.width(), font, style));
 }
 
 }  // namespace cbm_screen

@@ -58,12 +58,11 @@ std::vector<PictureRow> screen_rows(const Screen& screen);
 IndexedPicture draw_picture(std::span<const PictureRow> rows, int columns, CellFont& font,
                             const PictureStyle& style);
 
-/// `picture` as a PNG file, compressed once. Empty, with `error` set, when
+/// `picture` as a PNG file, compressed once. A failure (fail_file) when
 /// libpng fails or there is not the memory for it.
-std::string encode_png(const IndexedPicture& picture, std::string& error);
+std::string encode_png(const IndexedPicture& picture);
 
 /// The PNG file of `screen` drawn with `font`: draw_picture, then encode_png.
-std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style,
-                       std::string& error);
+std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style);
 
 }  // namespace cbm_screen

@@ -10,14 +10,12 @@ namespace cbm_screen {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kDefaultBackground = "\x1b[49m";
 
-void append_rgb(std::string& out, int colour) {
+// "R;G;B" of colour `colour`.
+std::string rgb_text(int colour) {
   const cbm_palette::Rgb rgb = cbm_palette::kColours[static_cast<std::size_t>(colour)].rgb;
-  out += std::to_string(rgb.r);
-  out += ';';
-  out += std::to_string(rgb.g);
-  out += ';';
-  out += std::to_string(rgb.b);
+  return std::to_string(rgb.r) + ';' + std::to_string(rgb.g) + ';' + std::to_string(rgb.b);
 }
 
 }  // namespace
@@ -43,28 +41,28 @@ TextRenderer::TextRenderer(std::string& out, bool colour, int background)
       u.length = static_cast<std::uint8_t>(encode_utf8(c, u.bytes.data()));
     }
   }
+  for (int c = 0; c < 16; ++c) {
+    const std::string rgb = rgb_text(c);
+    foregrounds_[static_cast<std::size_t>(c)] = "\x1b[38;2;" + rgb + 'm';
+    backgrounds_[static_cast<std::size_t>(c)] = "\x1b[48;2;" + rgb + 'm';
+  }
 }
 
 void TextRenderer::scrolled_off(std::span<const Cell> row, CbmCharset set) {
-  write_row(row, set);
+  write_row(row, set, false);
 }
 
 void TextRenderer::finish(const Screen& screen) {
   const int rows = screen_rows_written(screen);
-  for (int r = 0; r < rows; ++r) write_row(screen.row(r), screen.charset());
+  for (int r = 0; r < rows; ++r) write_row(screen.row(r), screen.charset(), r == rows - 1);
+  // The terminal's own colours back at the end, once.
+  if (colour_ && foreground_ >= 0) out_ += kReset;
+  foreground_ = -1;
 }
 
-void TextRenderer::write_colour(int foreground, int background) {
-  out_ += "\x1b[38;2;";
-  append_rgb(out_, foreground);
-  out_ += ";48;2;";
-  append_rgb(out_, background);
-  out_ += 'm';
-}
-
-void TextRenderer::write_row(std::span<const Cell> row, CbmCharset set) {
+void TextRenderer::write_row(std::span<const Cell> row, CbmCharset set, bool last) {
   if (colour_) {
-    write_colour_row(row, set);
+    write_colour_row(row, set, last);
   } else {
     write_monochrome_row(row, set);
   }
@@ -87,22 +85,33 @@ void TextRenderer::write_monochrome_row(std::span<const Cell> row, CbmCharset se
   out_.resize(length);
 }
 
-void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set) {
+void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set, bool last) {
   const GlyphTable& table = glyphs(set);
-  int foreground = -1;
+  // A colour is written only where it changes. The foreground carries over
+  // from row to row; the background is the terminal's own at each line end,
+  // so that a line a terminal scrolls in is never filled with ours.
   int background = -1;
   for (const Cell& cell : row) {
-    int fg = cell.reverse() ? background_ : cell.colour;
+    const int fg = cell.reverse() ? background_ : cell.colour;
     const int bg = cell.reverse() ? cell.colour : background_;
-    // A blank cell shows only its background: no change of colour for it.
-    if (cell.blank() && foreground >= 0) fg = foreground;
-    if (fg != foreground || bg != background) write_colour(fg, bg);
-    foreground = fg;
-    background = bg;
+    // A blank cell shows only its background: its foreground is never written.
+    if (fg != foreground_ && !cell.blank()) {
+      out_ += foregrounds_[static_cast<std::size_t>(fg)];
+      foreground_ = fg;
+    }
+    if (bg != background) {
+      out_ += backgrounds_[static_cast<std::size_t>(bg)];
+      background = bg;
+    }
     const Utf8& u = table[cell.code];
     out_.append(u.bytes.data(), u.length);
   }
-  out_ += kReset;
+  if (last) {
+    out_ += kReset;
+    foreground_ = -1;
+  } else {
+    out_ += kDefaultBackground;
+  }
   out_ += '\n';
 }
 

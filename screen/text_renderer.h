@@ -2,7 +2,7 @@
 
 // The screen as UTF-8 text for a terminal or a file: one line (LF) for each
 // row, each cell its exact Unicode glyph; with colours, the cells' colours and
-// the screen's background as 24-bit SGR sequences.
+// the screen's background as 24-bit SGR sequences, each where it changes.
 
 #include <array>
 #include <string>
@@ -45,14 +45,19 @@ class TextRenderer final : public ScrollObserver {
   const GlyphTable& glyphs(CbmCharset set) const {
     return set == CbmCharset::text ? text_glyphs_ : graphics_glyphs_;
   }
-  void write_row(std::span<const Cell> row, CbmCharset set);
+  /// `last`: the last row written, after which the terminal's colours return.
+  void write_row(std::span<const Cell> row, CbmCharset set, bool last);
   void write_monochrome_row(std::span<const Cell> row, CbmCharset set);
-  void write_colour_row(std::span<const Cell> row, CbmCharset set);
-  void write_colour(int foreground, int background);
+  void write_colour_row(std::span<const Cell> row, CbmCharset set, bool last);
 
   std::string& out_;
   bool colour_;
   int background_;
+  /// The foreground colour the output has set (-1: the terminal's own).
+  int foreground_ = -1;
+  /// The SGR sequences that set each colour, as foreground and as background.
+  std::array<std::string, 16> foregrounds_;
+  std::array<std::string, 16> backgrounds_;
   GlyphTable text_glyphs_;
   GlyphTable graphics_glyphs_;
 };

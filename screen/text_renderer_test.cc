@@ -221,7 +221,31 @@ TEST(TextRenderer, ColouredRowsSpanTheScreenOnItsBackground) {
   screen.print('A');
   renderer.finish(screen);
   // One row: white on black, then the rest of the 40 columns on black.
-  EXPECT_EQ(out, "\x1b[38;2;255;255;255;48;2;0;0;0ma" + std::string(39, ' ') + "\x1b[0m\n");
+  EXPECT_EQ(out, "\x1b[38;2;255;255;255m\x1b[48;2;0;0;0ma" + std::string(39, ' ') + "\x1b[0m\n");
+}
+
+TEST(TextRenderer, AColourIsWrittenOnlyWhereItChanges) {
+  // Two rows of white, a reverse cell between them and a blank row: the
+  // foreground is written once and carries over, the background at the start
+  // of each row and where a reverse cell swaps it, the terminal's own
+  // background before each line end and all its colours at the very end.
+  std::string out;
+  TextRenderer renderer(out, true, 0);
+  Screen screen(ScreenShape{}, &renderer);
+  testing::print_all(screen,
+                     "\x05"
+                     "AB\x12"
+                     "C\x92"
+                     "D\r\rE");
+  renderer.finish(screen);
+  const std::string white = "\x1b[38;2;255;255;255m";
+  const std::string on_black = "\x1b[48;2;0;0;0m";
+  const std::string black = "\x1b[38;2;0;0;0m";
+  const std::string on_white = "\x1b[48;2;255;255;255m";
+  const std::string rest(36, ' ');
+  EXPECT_EQ(out, white + on_black + "ab" + black + on_white + "c" + white + on_black + "d" + rest +
+                     "\x1b[49m\n" + on_black + std::string(40, ' ') + "\x1b[49m\n" + on_black +
+                     "e" + std::string(39, ' ') + "\x1b[0m\n");
 }
 
 }  // namespace
