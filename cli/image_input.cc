@@ -93,7 +93,12 @@ std::vector<DirectoryMember> ImageInputs::directory_members(const ImageMember& o
     ByteString ext(extension);
     if (ext.empty()) ext = e.type_code() == 1 ? ".seq" : e.type_code() == 2 ? ".prg" : ".usr";
     ByteString output = base + ext;
-    for (int n = 2; taken.count(output) != 0; ++n) output = base + "-" + std::to_string(n) + ext;
+    for (int n = 2; taken.count(output) != 0; ++n) {
+      output = base;
+      output += '-';
+      output += std::to_string(n);
+      output += ext;
+    }
     taken.insert(output);
     members.push_back({ImageMember{operand.image, {}, e.index},
                        operand.image + ":" + cbm_disk::shown_cbm_name(e.visible_name()), output});

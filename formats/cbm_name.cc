@@ -83,7 +83,7 @@ std::optional<CbmNamePattern> CbmNamePattern::parse(ByteView typed, ByteString& 
         error = "\\x in a file name must be followed by two hex digits";
         return std::nullopt;
       }
-      element.bytes.set(static_cast<std::size_t>(high * 16 + low));
+      element.bytes.set((static_cast<std::size_t>(high) << 4) | static_cast<std::size_t>(low));
       at += 4;
     } else {
       if (c == '\\' && at + 1 < typed.size()) ++at;

@@ -12,18 +12,18 @@ namespace {
 // The sizes of the images: 256 bytes a sector, and where an image carries
 // them one error byte a sector after the data.
 struct Layout {
-  ImageKind kind;
-  int tracks;
   std::size_t sectors;
+  int tracks;
+  ImageKind kind;
   bool errors;
 };
 
 constexpr Layout kLayouts[] = {
-    {ImageKind::d64, 35, 683, false},  {ImageKind::d64, 35, 683, true},
-    {ImageKind::d64, 40, 768, false},  {ImageKind::d64, 40, 768, true},
-    {ImageKind::d64, 42, 802, false},  {ImageKind::d64, 42, 802, true},
-    {ImageKind::d71, 70, 1366, false}, {ImageKind::d71, 70, 1366, true},
-    {ImageKind::d81, 80, 3200, false}, {ImageKind::d81, 80, 3200, true},
+    {683, 35, ImageKind::d64, false},  {683, 35, ImageKind::d64, true},
+    {768, 40, ImageKind::d64, false},  {768, 40, ImageKind::d64, true},
+    {802, 42, ImageKind::d64, false},  {802, 42, ImageKind::d64, true},
+    {1366, 70, ImageKind::d71, false}, {1366, 70, ImageKind::d71, true},
+    {3200, 80, ImageKind::d81, false}, {3200, 80, ImageKind::d81, true},
 };
 
 // The 1541's zones: 21, 19, 18 and 17 sectors a track, from the outside in.
@@ -156,36 +156,41 @@ bool DiskImage::bam_covers(int track) const {
 }
 
 // The BAM of a track: a count of its free sectors and a map with a bit set for
-// each free sector, the first sector in the lowest bit.
+// each free sector, the first sector in the lowest bit. D64: 4 bytes a track in
+// 18/0 from byte 4, the count first. D71: its first side the same, its second
+// side's counts in 18/0 from byte 0xDD and maps of 3 bytes in 53/0. D81: 6
+// bytes a track from byte 0x10 of 40/1 (tracks 1-40) and 40/2 (41-80).
 unsigned DiskImage::bam_count(int track) const {
+  const auto t = static_cast<std::size_t>(track);
   switch (kind_) {
     case ImageKind::d64:
-      return sector_data(18, 0)[4 * track];
+      return sector_data(18, 0)[4 * t];
     case ImageKind::d71:
-      return track <= 35 ? sector_data(18, 0)[4 * track] : sector_data(18, 0)[0xDD + track - 36];
+      return t <= 35 ? sector_data(18, 0)[4 * t] : sector_data(18, 0)[0xDD + t - 36];
     case ImageKind::d81:
-      return track <= 40 ? sector_data(40, 1)[0x10 + 6 * (track - 1)]
-                         : sector_data(40, 2)[0x10 + 6 * (track - 41)];
+      return t <= 40 ? sector_data(40, 1)[0x10 + 6 * (t - 1)]
+                     : sector_data(40, 2)[0x10 + 6 * (t - 41)];
   }
   return 0;
 }
 
-bool DiskImage::bam_marks_free(int track, int sector) const {
-  const std::uint8_t* map = nullptr;
+const std::uint8_t* DiskImage::bam_map(int track) const {
+  const auto t = static_cast<std::size_t>(track);
   switch (kind_) {
     case ImageKind::d64:
-      map = sector_data(18, 0) + 4 * track + 1;
       break;
     case ImageKind::d71:
-      map =
-          track <= 35 ? sector_data(18, 0) + 4 * track + 1 : sector_data(53, 0) + 3 * (track - 36);
+      if (t > 35) return sector_data(53, 0) + 3 * (t - 36);
       break;
     case ImageKind::d81:
-      map = track <= 40 ? sector_data(40, 1) + 0x10 + 6 * (track - 1) + 1
-                        : sector_data(40, 2) + 0x10 + 6 * (track - 41) + 1;
-      break;
+      return t <= 40 ? sector_data(40, 1) + 0x10 + 6 * (t - 1) + 1
+                     : sector_data(40, 2) + 0x10 + 6 * (t - 41) + 1;
   }
-  return (map[sector / 8] >> (sector % 8) & 1) != 0;
+  return sector_data(18, 0) + 4 * t + 1;
+}
+
+bool DiskImage::bam_marks_free(int track, int sector) const {
+  return (bam_map(track)[sector / 8] >> (sector % 8) & 1) != 0;
 }
 
 unsigned DiskImage::bam_map_free(int track) const {

@@ -106,6 +106,8 @@ class DiskImage {
   /// Whether the BAM covers `track`, and whether it marks `sector` free.
   bool bam_covers(int track) const;
   bool bam_marks_free(int track, int sector) const;
+  /// The BAM's map of a track, a bit for each sector.
+  const std::uint8_t* bam_map(int track) const;
   /// The free count and the map bits of a track, from the BAM.
   unsigned bam_count(int track) const;
   unsigned bam_map_free(int track) const;
