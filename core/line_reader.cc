@@ -54,6 +54,10 @@ void LineReader::opened(platform::FileHandle handle) {
 }
 
 bool LineReader::fill_block() {
+  if (end_of_file_) {
+    count_ = pos_ = 0;
+    return false;
+  }
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
     const platform::IoResult result = run_.os.read(handle_, block_.get(), block_size_);
@@ -71,6 +75,33 @@ bool LineReader::fill_block() {
     stop_bits(block_.get(), count_, !device_, stops_.get());
     stops_[words] = stops_[words + 1] = 0;
     return count_ > 0;
+  }
+}
+
+bool LineReader::read_ahead() {
+  if (end_of_file_ || count_ >= block_size_) return false;
+  if (pos_ == count_) count_ = pos_ = 0;
+  if (observer_) observer_->before_read(reads_may_wait_);
+  for (;;) {
+    const platform::IoResult result =
+        run_.os.read(handle_, block_.get() + count_, block_size_ - count_);
+    if (result.error == platform::DosError::interrupted) {
+      stop_if_signalled(run_.os);
+      continue;
+    }
+    if (result.error != platform::DosError::none) {
+      fail(read_error(result.error), Site::input_read, result.error);
+    }
+    if (result.count == 0) {
+      end_of_file_ = true;
+      return false;
+    }
+    count_ += result.count;
+    bytes_read_ += result.count;
+    const std::size_t words = (count_ + 63) / 64;
+    stop_bits(block_.get(), count_, !device_, stops_.get());
+    stops_[words] = stops_[words + 1] = 0;
+    return true;
   }
 }
 

@@ -97,10 +97,6 @@ InputVerdict disk_image_by_name(const std::string& ext) {
   return not_text("a " + upper + " disk image", "take its files out first, with cbmconvert -d");
 }
 
-// Machine code and other binary data hold many zero bytes; CBM text holds none.
-constexpr std::size_t kZeroWindow = 4096;
-constexpr std::size_t kZerosForBinary = 8;
-
 }  // namespace
 
 InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView name, bool may_wait) {
@@ -156,13 +152,6 @@ InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView na
   if (!may_wait) {
     if (!whole && start.size() <= kScreenDumpBytes && !last_look) return kind(InputKind::undecided);
     if (whole && is_screen_dump(start)) return kind(InputKind::screen_dump);
-  }
-  const ByteView window = start.substr(0, kZeroWindow);
-  const auto zeros = static_cast<std::size_t>(std::count(window.begin(), window.end(), '\0'));
-  if (zeros >= kZerosForBinary) {
-    return not_text("binary data (" + std::to_string(zeros) + " zero bytes in its first " +
-                        std::to_string(window.size()) + "), not CBM text",
-                    "it may be a program or a disk image without its name's extension");
   }
   return kind(InputKind::cbm_stream);
 }

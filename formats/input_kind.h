@@ -3,7 +3,7 @@
 // What an input looks like, told from its first bytes (and, for a file read
 // whole, its size and name): CBM text, a BASIC program, an art editor's
 // screen, or a kind of file that is not text at all (a program in machine
-// code, a disk or tape image, an archive, a picture), which is named with
+// code by its name, a disk or tape image, an archive, a picture), which is named with
 // what to run instead.
 
 #include <string>
