@@ -1,10 +1,12 @@
 #include "cli/cli_run.h"
 
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
 #include "cbmtext/version.h"
+#include "cli/temp_output.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
 #include "core/run_context.h"
@@ -41,9 +43,8 @@ struct Settings {
   bool verbose = false;
 };
 
-// A name as messages show it: as it is, unless it holds a control character (a
-// newline would split the one-line message), then quoted as a shell would take
-// it back, the way GNU tools show such names: 'a'$'\n''b'.
+}  // namespace
+
 ByteString shown_name(ByteView name) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
   bool plain = true;
@@ -88,38 +89,31 @@ ByteString shown_name(ByteView name) {
   return out;
 }
 
+namespace {
+
 ByteString counted(std::uint64_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-// Which of the two files a failing operation concerns, and the words for it.
+// Which of the two files a refused call concerns, and the words for it.
 struct FailureText {
   bool about_output;
   ByteString words;
 };
 
-FailureText failure_text(const RunFailure& failure) {
+FailureText failure_text(platform::PathFiles& files, const RunFailure& failure) {
   const Site site = failure.site;
-  const bool output = site == Site::output_create || site == Site::output_cut ||
-                      site == Site::output_write || site == Site::output_seek ||
-                      site == Site::output_close || site == Site::output_device;
-  if (failure.cause == platform::DosError::broken_pipe) {
-    return {true, "write error: broken pipe (nothing reads the output any more)"};
+  const bool output =
+      failure.cause == platform::DosError::broken_pipe || failure.number == kErrDiskFull ||
+      site == Site::output_create || site == Site::output_cut || site == Site::output_write ||
+      site == Site::output_seek || site == Site::output_close || site == Site::output_device;
+  if (failure.os_error == 0 && failure.cause == platform::DosError::none) {
+    return {output, "error " + std::to_string(failure.number)};
   }
-  switch (failure.number) {
-    case kErrDiskFull:
-      return {true, "write error: no space left on device, or the file size limit reached"};
-    case kErrSharing:
-      return {output, output ? "write error: the file is locked or busy"
-                             : "read error: the file is locked or busy"};
-    case kErrAccess:
-      return {output, output ? "write error: permission denied" : "read error: permission denied"};
-    case kErrHardware:
-      return {output,
-              output ? "write error: input/output error" : "read error: input/output error"};
-    default:
-      return {output, "error " + std::to_string(failure.number)};
-  }
+  ByteString words = output ? "write error: " : "read error: ";
+  words += failure.os_error != 0 ? files.describe(failure.os_error)
+                                 : files.describe_cause(failure.cause);
+  return {output, words};
 }
 
 class Runner {
@@ -139,30 +133,14 @@ class Runner {
   void message(ByteView path, ByteView text) {
     files_.write_stderr(program_.name() + ": " + ByteString(path) + ": " + ByteString(text) + "\n");
   }
-  [[noreturn]] void fail_on(ByteView path, ByteView text) {
-    throw FileFailure{ByteString(text), shown_name(path)};
-  }
-  /// Removes the temporary output, if any, and says so when that fails.
-  void discard_temp(ByteView output) {
-    if (temp_.path.empty()) return;
-    if (const int error = files_.discard(temp_); error != 0) {
-      message(shown_name(output), "its temporary file " + shown_name(temp_.path) +
-                                      " could not be removed: " + files_.describe(error));
-    }
-    temp_ = {};
+  [[noreturn]] static void fail_on(ByteView path, ByteView text) {
+    fail_file(text, shown_name(path));
   }
   void end_if_signalled() { stop_if_signalled(os_); }
-  /// Ends the process by a signal that arrived while something failed: the
-  /// failure was most likely the signal's interruption, not worth a message.
-  void end_if_signal_came(ByteView output) {
-    if (const int signal = os_.pending_signal(); signal != 0) {
-      discard_temp(output);
-      os_.exit_program(128 + signal);
-    }
-  }
   platform::FileHandle open_input(const ByteString& path);
   void examine_start(LineReader& reader, FileSetup& setup);
-  platform::FileHandle open_output(const ByteString& path, const ByteString& input);
+  platform::FileHandle open_output(const ByteString& path, const ByteString& input,
+                                   TempOutput& temp);
 
   platform::Platform& os_;
   platform::CommandLineFiles& files_;
@@ -171,9 +149,7 @@ class Runner {
   // One run for the whole batch: its string memory is made once. Lines have no
   // limit here: a long one goes through in pieces.
   RunContext run_;
-  platform::TempFile temp_;
   ByteString written_;  // the file that the output's path names, links followed
-  unsigned mode_ = 0;
   bool replace_ = false;
   bool directory_missing_;
 };
@@ -200,9 +176,10 @@ platform::FileHandle Runner::open_input(const ByteString& path) {
   }
 }
 
-platform::FileHandle Runner::open_output(const ByteString& path, const ByteString& input) {
-  temp_ = {};
+platform::FileHandle Runner::open_output(const ByteString& path, const ByteString& input,
+                                         TempOutput& temp) {
   replace_ = false;
+  unsigned mode = 0;
   if (path == "-") {
     if (const ByteString fault = files_.standard_stream_fault(kStdout); !fault.empty()) {
       fail_on("standard output", fault);
@@ -250,7 +227,7 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
       }
     case Kind::missing:
       if (info.os_error != 0) fail_on(path, files_.describe(info.os_error));
-      mode_ = files_.new_file_mode();
+      mode = files_.new_file_mode();
       break;
     case Kind::regular:
     case Kind::other:
@@ -261,12 +238,10 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
       }
       if (!settings_.force) fail_on(path, "already exists (use -f to replace it)");
       replace_ = true;
-      mode_ = info.kind == Kind::regular ? info.mode : files_.new_file_mode();
+      mode = info.kind == Kind::regular ? info.mode : files_.new_file_mode();
       break;
   }
-  temp_ = files_.create_temp_beside(written_);
-  if (temp_.os_error != 0) fail_on(path, files_.describe(temp_.os_error));
-  return temp_.handle;
+  return temp.create(written_, mode, shown_name(path));
 }
 
 // The program looks at the start of the input before it is converted, as
@@ -309,6 +284,9 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  // Outside the conversion, so that it goes after the message of a failure
+  // and after the writer that borrows its file.
+  TempOutput temp(files_, files_, program_.name());
   try {
     end_if_signalled();
     FileSetup setup = program_.setup(file);
@@ -318,11 +296,15 @@ bool Runner::convert(const Job& job) {
     reader.attach(open_input(job.input));
     if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
-    const platform::FileHandle output = open_output(job.output, job.input);
-    writer.attach(output, setup.line_end);
+    const platform::FileHandle output = open_output(job.output, job.input, temp);
+    if (temp.held()) {
+      writer.attach_borrowed(output, setup.line_end);
+    } else {
+      writer.attach(output, setup.line_end);
+    }
     // The file written decides, whatever its name: /dev/tty is a terminal too.
     // A temporary file of our own never is one, and is not asked.
-    file.set_output_is_terminal(temp_.path.empty() && files_.is_terminal(output));
+    file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));
     reader.set_lf_ends_line(setup.lf_ends_line);
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
     StreamGate gate(os_, writer);
@@ -342,41 +324,35 @@ bool Runner::convert(const Job& job) {
     writer.close();
     reader.close();
     end_if_signalled();
-    if (!temp_.path.empty()) {
-      const int error = files_.commit(temp_, written_, mode_, replace_);
-      if (error != 0) {
-        discard_temp(job.output);
-        fail_on(job.output, error == platform::kEntryAppeared
-                                ? "appeared during the conversion; it was left as it is"
-                                : files_.describe(error));
-      }
-      temp_ = {};
-    }
+    if (temp.held()) temp.commit(written_, replace_);
     if (settings_.verbose) {
       files_.write_stderr(program_.name() + ": " + file.path() + " -> " + output_name + ": " +
                           counted(file.lines_done(), setup.counted_as) + ", " +
                           counted(reader.bytes_read(), "byte") + " in, " +
-                          counted(writer.bytes_written(), "byte") + " out\n");
+                          counted(writer.bytes_written(), "byte") + " out" +
+                          (file.verbose_note().empty() ? "" : ", " + file.verbose_note()) + "\n");
     }
     return true;
-  } catch (const FileFailure& failure) {
-    end_if_signal_came(job.output);
-    message(failure.path.empty() ? file.path() : failure.path, failure.message);
-    discard_temp(job.output);
+  } catch (const std::bad_alloc&) {
+    // The memory a file needs is bounded, but a system may hold back even
+    // that: the file fails with a message, as any other failure.
+    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+    message(file.path(), "not enough memory to convert it");
   } catch (const RunFailure& failure) {
-    if (failure.signal != 0) {
-      discard_temp(job.output);
-      os_.exit_program(128 + failure.signal);
-    }
-    end_if_signal_came(job.output);
-    const FailureText text = failure_text(failure);
-    if (!text.about_output && job.input != "-" &&
-        files_.info(job.input).kind == platform::PathInfo::Kind::directory) {
+    // A signal ends the process once the temporary output is gone (see
+    // run_command_line); one that came while something failed most likely
+    // caused the failure, which is then not worth a message.
+    if (failure.signal != 0) throw;
+    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+    const FailureText text = failure_text(files_, failure);
+    if (!failure.message.empty()) {
+      message(failure.path.empty() ? file.path() : failure.path, failure.message);
+    } else if (!text.about_output && job.input != "-" &&
+               files_.info(job.input).kind == platform::PathInfo::Kind::directory) {
       message(file.path(), "is a directory");
     } else {
       message(text.about_output ? output_name : file.path(), text.words);
     }
-    discard_temp(job.output);
   }
   return false;
 }
@@ -475,43 +451,40 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
   bool help = false;
   bool version = false;
   bool utf8 = false;
-  for (const auto& [id, value] : parsed.options) {
-    switch (id) {
-      case kDirectory:
-        if (value.empty()) return usage_error(files, program, "the directory of -d is empty");
-        settings.directory = value;
-        break;
-      case kForce:
-        settings.force = true;
-        break;
-      case kVerbose:
-        settings.verbose = true;
-        break;
-      case kHelp:
-        help = true;
-        break;
-      case kVersion:
-        version = true;
-        break;
-      case kUtf8:
-        utf8 = true;
-        break;
-      default:
-        if (const ByteString error = program.take_option(id, value); !error.empty()) {
-          return usage_error(files, program, error);
-        }
+  try {
+    for (const auto& [id, value] : parsed.options) {
+      switch (id) {
+        case kDirectory:
+          if (value.empty()) return usage_error(files, program, "the directory of -d is empty");
+          settings.directory = value;
+          break;
+        case kForce:
+          settings.force = true;
+          break;
+        case kVerbose:
+          settings.verbose = true;
+          break;
+        case kHelp:
+          help = true;
+          break;
+        case kVersion:
+          version = true;
+          break;
+        case kUtf8:
+          utf8 = true;
+          break;
+        default:
+          program.take_option(id, value);
+      }
     }
-  }
-  if (help) return write_info(files, program, program.help() + common_help(program));
-  if (version)
-    return write_info(files, program, program.name() + " (cbmtext) " + kCbmtextVersion + "\n");
-  if (utf8) {
-    if (const ByteString error = program.take_utf8(true); !error.empty()) {
-      return usage_error(files, program, error);
-    }
-  }
-  if (const ByteString error = program.check_options(); !error.empty()) {
-    return usage_error(files, program, error);
+    if (help) return write_info(files, program, program.help() + common_help(program));
+    if (version)
+      return write_info(files, program, program.name() + " (cbmtext) " + kCbmtextVersion + "\n");
+    if (utf8) program.take_utf8(true);
+    program.check_options();
+  } catch (const RunFailure& failure) {
+    // An option that cannot work, alone or with the others: nothing is touched.
+    return usage_error(files, program, failure.message);
   }
 
   std::vector<Job> jobs;
@@ -563,11 +536,19 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     }
     // A name is taken once its output is really there: an input that failed
     // leaves it to the next one of the same name.
-    if (runner.convert(job)) {
-      written.insert(job.output);
-    } else {
-      status = kCliSomeFailed;
+    try {
+      if (runner.convert(job)) {
+        written.insert(job.output);
+      } else {
+        status = kCliSomeFailed;
+      }
+    } catch (const RunFailure& failure) {
+      // A terminating signal, once the file being written has been removed.
+      os.exit_program(128 + failure.signal);
     }
   }
+  // A warning or a report of -v that standard error refused is a failure of
+  // the run, as a refused --help is.
+  if (status == kCliDone && files.stderr_refused()) status = kCliSomeFailed;
   return status;
 }

@@ -31,8 +31,8 @@ class WholeFile : public StreamTranslator {
   ByteView feed(ByteView bytes) override {
     if (bytes_.size() + bytes.size() > limit_) {
       if (refuse_more_) {
-        throw FileFailure{"is larger than the " + std::to_string(limit_ >> 20) +
-                          " MiB that kelvaro reads of such a file"};
+        fail_file("is larger than the " + std::to_string(limit_ >> 20) +
+                  " MiB that kelvaro reads of such a file");
       }
       bytes = bytes.substr(0, limit_ - bytes_.size());
     }
@@ -59,7 +59,8 @@ ByteString stream_of(const std::vector<ByteString>& lines) {
 
 // The screen of the choices, made for `set`, shape and colours changed by
 // `adjust`; the font opened for it is kept for the batch.
-std::unique_ptr<StreamTranslator> screen_for(ScreenChoices& choices, CbmCharset set, CliFile& file,
+std::unique_ptr<StreamTranslator> screen_for(ScreenChoices& choices, std::optional<CbmCharset> set,
+                                             CliFile& file,
                                              const std::function<void(ScreenChoices&)>& adjust) {
   ScreenChoices copy = choices;
   if (adjust) adjust(copy);
@@ -84,7 +85,7 @@ class MadeStream {
     *file_.lines_done_counter() += lines.size();
     return out;
   }
-  ByteString through_screen(ByteView stream, CbmCharset set,
+  ByteString through_screen(ByteView stream, std::optional<CbmCharset> set,
                             const std::function<void(ScreenChoices&)>& adjust) {
     std::unique_ptr<StreamTranslator> screen = screen_for(*choice_.screen, set, file_, adjust);
     screen->begin();
@@ -106,15 +107,15 @@ class ProgramListing final : public WholeFile {
   void begin() override {
     if (choice_.way == OutputChoice::Way::screen &&
         choice_.screen->output == ScreenOutput::picture && file_.output_is_terminal()) {
-      throw FileFailure{"will not write a picture to a terminal", file_.output_name()};
+      fail_file("will not write a picture to a terminal", file_.output_name());
     }
   }
   ByteView finish() override {
     cbm_formats::BasicProgram program;
     std::string error;
     if (!cbm_formats::list_basic_program(bytes_, program, error)) {
-      throw FileFailure{"is a " + std::string(cbm_formats::dialect_name(program.dialect)) +
-                        " program that cannot be listed: " + error};
+      fail_file("is a " + std::string(cbm_formats::dialect_name(program.dialect)) +
+                " program that cannot be listed: " + error);
     }
     MadeStream made(choice_, file_);
     switch (choice_.way) {
@@ -145,7 +146,7 @@ class EditorScreen final : public WholeFile {
   void begin() override {
     if (choice_.way == OutputChoice::Way::screen &&
         choice_.screen->output == ScreenOutput::picture && file_.output_is_terminal()) {
-      throw FileFailure{"will not write a picture to a terminal", file_.output_name()};
+      fail_file("will not write a picture to a terminal", file_.output_name());
     }
   }
   ByteView finish() override {
@@ -153,8 +154,8 @@ class EditorScreen final : public WholeFile {
     read_frames(frames);
     const auto count = static_cast<int>(frames.size());
     if (choice_.frame > count) {
-      throw FileFailure{"has " + std::to_string(count) + " frame" + (count == 1 ? "" : "s") +
-                        "; there is no frame " + std::to_string(choice_.frame)};
+      fail_file("has " + std::to_string(count) + " frame" + (count == 1 ? "" : "s") +
+                "; there is no frame " + std::to_string(choice_.frame));
     }
     if (count > 1 && choice_.frame == 1) {
       file_.warn("has " + std::to_string(count) +
@@ -207,7 +208,7 @@ class EditorScreen final : public WholeFile {
         read = true;
         break;
     }
-    if (!read) throw FileFailure{error};
+    if (!read) fail_file(error);
     for (const std::string& note : notes) file_.warn(note);
   }
   // The screen's rows as CBM text: each cell's glyph, trailing blanks left out.
@@ -255,7 +256,7 @@ std::function<bool(const InputStart&, FileSetup&)> examine_input(const OutputCho
       case InputKind::cbm_stream:
         return true;
       case InputKind::not_text:
-        throw FileFailure{"looks like " + verdict.what + ", not CBM text; " + verdict.advice};
+        fail_file("looks like " + verdict.what + ", not CBM text; " + verdict.advice);
       case InputKind::basic_program:
         setup = FileSetup{};
         setup.stream = std::make_unique<ProgramListing>(choice, file);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "chars/byte_string.h"
 #include "chars/cbm_charsets.h"
@@ -31,15 +32,15 @@ struct OutputChoice {
   ByteString line_end;
   /// For a screen: the options, and the set the screen starts in.
   ScreenChoices* screen = nullptr;
-  CbmCharset screen_set = CbmCharset::graphics;
+  std::optional<CbmCharset> screen_set;
   /// The frame of a file of several that is converted, from 1.
   int frame = 1;
 };
 
 /// The look at the start of an input (FileSetup::examine) that tells its kind
 /// and, for a program or an editor's screen, puts its conversion in place of
-/// the plain one; CBM text is left to the plain one. Throws FileFailure for a
-/// file of a kind kelvaro does not read.
+/// the plain one; CBM text is left to the plain one. Refuses (fail_file) a file
+/// of a kind kelvaro does not read.
 std::function<bool(const InputStart&, FileSetup&)> examine_input(const OutputChoice& choice,
                                                                  CliFile& file);
 

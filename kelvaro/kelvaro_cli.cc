@@ -78,8 +78,9 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
       --scale=N        --png's pixels per pixel of the machine, 1 to 16 (2)
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
-  --charset sets the character set the screen starts in (auto: graphics), and
-  with --png, -d writes DIR/NAME.png.
+  --charset sets the character set the screen starts in (auto: graphics);
+  without it the file's letters choose, and -v tells which. With --png, -d
+  writes DIR/NAME.png.
 
 Lossless round trip: 'kelvaro -x IN.SEQ OUT.TXT', then 'dusmeri -c OUT.TXT
 BACK.SEQ' gives back a file that shows the same screen (the same --charset,
@@ -91,6 +92,7 @@ enum class SetChoice { text, graphics, automatic };
 struct Choices {
   IbmOutput output;
   SetChoice set = SetChoice::text;
+  bool set_given = false;  ///< --charset was given
   ScreenChoices screen;
   bool seq = false;
   int frame = 1;
@@ -153,8 +155,11 @@ class Program final : public CliProgram {
     if (c_.seq) return ".seq";
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
-  ByteString take_option(int id, ByteView value) override {
-    if (is_screen_option(id)) return take_screen_option(c_.screen, id, value);
+  void take_option(int id, ByteView value) override {
+    if (is_screen_option(id)) {
+      take_screen_option(c_.screen, id, value);
+      return;
+    }
     switch (id) {
       case kNames:
         c_.output.mode = ControlMode::convert;
@@ -163,7 +168,8 @@ class Program final : public CliProgram {
         } else if (value.empty() || value == "kelvaro") {
           c_.output.petcat_names = false;
         } else {
-          return "invalid names '" + ByteString(value) + "' for --names (choose petcat or kelvaro)";
+          fail_usage("invalid names '" + ByteString(value) +
+                     "' for --names (choose petcat or kelvaro)");
         }
         text_only("-c (--names)");
         break;
@@ -174,7 +180,7 @@ class Program final : public CliProgram {
         int n = 0;
         const auto [end, fault] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (fault != std::errc() || end != value.data() + value.size() || n < 1 || n > 9999) {
-          return "invalid frame '" + ByteString(value) + "' (choose 1 to 9999)";
+          fail_usage("invalid frame '" + ByteString(value) + "' (choose 1 to 9999)");
         }
         c_.frame = n;
         break;
@@ -192,6 +198,7 @@ class Program final : public CliProgram {
         text_only("--classic");
         break;
       case kCharset:
+        c_.set_given = true;
         if (value == "text") {
           c_.set = SetChoice::text;
         } else if (value == "graphics") {
@@ -199,44 +206,40 @@ class Program final : public CliProgram {
         } else if (value == "auto") {
           c_.set = SetChoice::automatic;
         } else {
-          return "invalid character set '" + ByteString(value) +
-                 "' (choose text, graphics or auto)";
+          fail_usage("invalid character set '" + ByteString(value) +
+                     "' (choose text, graphics or auto)");
         }
         break;
     }
     if (c_.output.cp437_shapes && c_.set != SetChoice::text) {
-      return "--classic is the table of the text set; it cannot be used with --charset=" +
-             ByteString(c_.set == SetChoice::graphics ? "graphics" : "auto");
+      fail_usage("--classic is the table of the text set; it cannot be used with --charset=" +
+                 ByteString(c_.set == SetChoice::graphics ? "graphics" : "auto"));
     }
     if (c_.output.cp437_shapes && c_.output.exact) {
-      return "--classic and -x cannot be used together: -x writes no table's shapes";
+      fail_usage("--classic and -x cannot be used together: -x writes no table's shapes");
     }
-    return {};
   }
-  ByteString take_utf8(bool utf8) override {
-    c_.output.utf8 = utf8;
-    return {};
-  }
+  void take_utf8(bool utf8) override { c_.output.utf8 = utf8; }
   // A screen is drawn from the cells, not from the text's translation: the
   // options of the text do nothing there. -u agrees with --screen, whose
   // text is UTF-8, and means nothing for a picture.
-  ByteString check_options() const override {
-    if (ByteString error = check_screen_options(c_.screen); !error.empty()) return error;
+  void check_options() const override {
+    check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
     if (c_.seq) {
       if (screen != ScreenOutput::none) {
-        return ByteString("--seq does not go with ") +
-               (screen == ScreenOutput::text ? "--screen" : "--png");
+        fail_usage(ByteString("--seq does not go with ") +
+                   (screen == ScreenOutput::text ? "--screen" : "--png"));
       }
-      if (!text_options_.empty()) return text_options_.front() + " does not go with --seq";
-      if (c_.output.utf8) return "-u (--utf8) does not go with --seq";
+      if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --seq");
+      if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --seq");
     }
-    if (screen == ScreenOutput::none) return {};
+    if (screen == ScreenOutput::none) return;
     const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
-    if (!text_options_.empty()) return text_options_.front() + " does not go with " + with;
-    if (c_.output.utf8 && screen == ScreenOutput::picture)
-      return "-u (--utf8) does not go with --png";
-    return {};
+    if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
+    if (c_.output.utf8 && screen == ScreenOutput::picture) {
+      fail_usage("-u (--utf8) does not go with --png");
+    }
   }
   FileSetup setup(CliFile& file) override {
     FileSetup setup = plain_setup(file);
@@ -258,7 +261,8 @@ class Program final : public CliProgram {
     }
     if (c.screen.output != ScreenOutput::none) {
       FileSetup setup;
-      // From power on the machine shows the graphics set until a code 14.
+      // --charset=auto is the machine from power on: the graphics set until
+      // a code 14. Without --charset the file's own letters choose.
       setup.stream = make_screen_stream(c.screen, screen_set(), file);
       setup.counted_as = "row";
       return setup;
@@ -274,7 +278,8 @@ class Program final : public CliProgram {
     setup.line_end = c.output.utf8 ? "\n" : "\r\n";
     return setup;
   }
-  CbmCharset screen_set() const {
+  std::optional<CbmCharset> screen_set() const {
+    if (!c_.set_given) return std::nullopt;
     return c_.set == SetChoice::text ? CbmCharset::text : CbmCharset::graphics;
   }
   void make_caches() {
