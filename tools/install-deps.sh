@@ -13,6 +13,7 @@ build_packages=(
   libpng-dev        # the picture itself
   fonts-unifont     # the default font, which covers the CBM glyphs
   libvterm-dev      # the terminal semantics of ANSI screens
+  nlohmann-json3-dev  # the JSON of the art editors' files
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
