@@ -316,9 +316,8 @@ bool Runner::convert(const Job& job) {
   } catch (const std::bad_alloc&) {
     // The memory a file needs is bounded, but a system may hold back even
     // that: the file fails with a message, as any other failure.
-    end_if_signal_came(job.output);
+    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
     message(file.path(), "not enough memory to convert it");
-    discard_temp(job.output);
   } catch (const RunFailure& failure) {
     // A signal ends the process once the temporary output is gone (see
     // run_command_line); one that came while something failed most likely
