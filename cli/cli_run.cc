@@ -481,10 +481,11 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     if (dir.kind == platform::PathInfo::Kind::missing && dir.os_error == 0) {
       settings.directory_missing = true;
     } else if (dir.kind != platform::PathInfo::Kind::directory) {
-      files.write_stderr(
-          program.name() + ": " + shown_name(settings.directory) + ": " +
-          (dir.os_error != 0 ? files.describe(dir.os_error) : ByteString("Not a directory")) +
-          "\n");
+      files.write_stderr(program.name() + ": " + shown_name(settings.directory) + ": " +
+                         (dir.os_error != 0
+                              ? files.describe(dir.os_error)
+                              : files.describe_cause(platform::DosError::path_not_found)) +
+                         "\n");
       return kCliSomeFailed;
     }
     const ByteString extension = program.chosen_extension();
