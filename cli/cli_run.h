@@ -121,6 +121,9 @@ class CliProgram {
   /// Called once every option has been taken, before any file is touched:
   /// throws a usage error for what is wrong with the options together.
   virtual void check_options() const {}
+  /// Whether the options ask for the directories of disk images: each operand
+  /// is then an image, and its listing (IMAGE:$) goes to standard output.
+  virtual bool lists_directories() const { return false; }
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };
