@@ -17,7 +17,7 @@ namespace {
 
 // The command line's output appears only when it is whole, so nobody sees its
 // block size: it moves data in large blocks.
-constexpr std::size_t kCliBlockBytes = 64 * 1024;
+constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
@@ -597,10 +597,11 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
       settings.directory_missing = true;
       runner.set_directory_missing();
     } else if (dir.kind != platform::PathInfo::Kind::directory) {
-      files.write_stderr(
-          program.name() + ": " + shown_name(settings.directory) + ": " +
-          (dir.os_error != 0 ? files.describe(dir.os_error) : ByteString("Not a directory")) +
-          "\n");
+      files.write_stderr(program.name() + ": " + shown_name(settings.directory) + ": " +
+                         (dir.os_error != 0
+                              ? files.describe(dir.os_error)
+                              : files.describe_cause(platform::DosError::path_not_found)) +
+                         "\n");
       return kCliSomeFailed;
     }
     const ByteString extension = program.chosen_extension();
