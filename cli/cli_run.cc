@@ -292,6 +292,7 @@ bool Runner::convert(const Job& job) {
     LineWriter writer(run_, kCliBlockBytes);
     const platform::FileHandle output = open_output(job.output, job.input);
     writer.attach(output, setup.line_end);
+    writer.set_open_end_kept(setup.open_end_kept);
     // The file written decides, whatever its name: /dev/tty is a terminal too.
     // A temporary file of our own never is one, and is not asked.
     file.set_output_is_terminal(temp_.path.empty() && files_.is_terminal(output));
