@@ -1,8 +1,10 @@
 #include "kelvaro/screen_output.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "cli/screen_values.h"
+#include "screen/charset_guess.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
 
@@ -33,26 +35,63 @@ std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
+// The shape of a file's screen, its character set chosen or else guessed
+// from the first bytes the file gives, once they are there; -v tells which.
+class ScreenStart {
+ public:
+  ScreenStart(const cbm_screen::ScreenShape& shape, std::optional<CbmCharset> chosen, CliFile& file)
+      : shape_(shape), chosen_(chosen), file_(file) {}
+
+  cbm_screen::ScreenShape shape_for(ByteView first) const {
+    cbm_screen::ScreenShape shape = shape_;
+    if (chosen_) {
+      shape.charset = *chosen_;
+      return shape;
+    }
+    const cbm_screen::CharsetGuess guess = cbm_screen::guess_charset(as_bytes(first));
+    shape.charset = guess.set;
+    const char* set = guess.set == CbmCharset::text ? "text" : "graphics";
+    switch (guess.reason) {
+      case cbm_screen::CharsetGuess::Reason::switch_code:
+        file_.set_verbose_note("in the character set its switch codes choose");
+        break;
+      case cbm_screen::CharsetGuess::Reason::letters:
+        file_.set_verbose_note(std::string("drawn in the ") + set + " set, as its letters read");
+        break;
+      case cbm_screen::CharsetGuess::Reason::no_evidence:
+        file_.set_verbose_note(std::string("drawn in the ") + set +
+                               " set, nothing telling another");
+        break;
+    }
+    return shape;
+  }
+
+ private:
+  cbm_screen::ScreenShape shape_;
+  std::optional<CbmCharset> chosen_;
+  CliFile& file_;
+};
+
 class TextScreen final : public StreamTranslator {
  public:
-  TextScreen(const cbm_screen::ScreenShape& shape, ColourChoice colour, int background,
-             CliFile& file)
-      : shape_(shape), colour_(colour), background_(background), file_(file) {}
+  TextScreen(const ScreenStart& start, ColourChoice colour, int background, CliFile& file)
+      : start_(start), colour_(colour), background_(background), file_(file) {}
 
   // Colours or not is known only now, from the output actually written.
   void begin() override {
     const bool colour = colour_ == ColourChoice::always ||
                         (colour_ == ColourChoice::automatic && file_.output_is_terminal());
     renderer_.emplace(out_, colour, background_);
-    screen_.emplace(shape_, &*renderer_);
   }
   ByteView feed(ByteView bytes) override {
     out_.clear();
+    if (!screen_) screen_.emplace(start_.shape_for(bytes), &*renderer_);
     screen_->print(as_bytes(bytes));
     return counted(out_);
   }
   ByteView finish() override {
     out_.clear();
+    if (!screen_) screen_.emplace(start_.shape_for({}), &*renderer_);
     renderer_->finish(*screen_);
     return counted(out_);
   }
@@ -65,7 +104,7 @@ class TextScreen final : public StreamTranslator {
     return out;
   }
 
-  cbm_screen::ScreenShape shape_;
+  ScreenStart start_;
   ColourChoice colour_;
   int background_;
   CliFile& file_;
@@ -90,10 +129,10 @@ class RowCounter final : public cbm_screen::ScrollObserver {
 
 class PictureScreen final : public StreamTranslator {
  public:
-  PictureScreen(const cbm_screen::ScreenShape& shape, std::shared_ptr<cbm_screen::CellFont> font,
+  PictureScreen(const ScreenStart& start, std::shared_ptr<cbm_screen::CellFont> font,
                 const cbm_screen::PictureStyle& style, CliFile& file)
-      : rows_(file.lines_done_counter()),
-        screen_(shape, &rows_),
+      : start_(start),
+        rows_(file.lines_done_counter()),
         font_(std::move(font)),
         style_(style),
         file_(file) {}
@@ -104,18 +143,21 @@ class PictureScreen final : public StreamTranslator {
     }
   }
   ByteView feed(ByteView bytes) override {
-    screen_.print(as_bytes(bytes));
+    if (!screen_) screen_.emplace(start_.shape_for(bytes), &rows_);
+    screen_->print(as_bytes(bytes));
     return {};
   }
   ByteView finish() override {
-    rows_.finish(screen_);
-    out_ = cbm_screen::render_png(screen_, *font_, style_);
+    if (!screen_) screen_.emplace(start_.shape_for({}), &rows_);
+    rows_.finish(*screen_);
+    out_ = cbm_screen::render_png(*screen_, *font_, style_);
     return out_;
   }
 
  private:
+  ScreenStart start_;
   RowCounter rows_;
-  cbm_screen::Screen screen_;
+  std::optional<cbm_screen::Screen> screen_;
   std::shared_ptr<cbm_screen::CellFont> font_;
   cbm_screen::PictureStyle style_;
   CliFile& file_;
@@ -220,7 +262,8 @@ void check_screen_options(const ScreenChoices& c) {
   }
   // Known from the options alone, before any file.
   if (c.output == ScreenOutput::picture) {
-    const cbm_screen::PictureSize size = cbm_screen::picture_size(c.shape.width, c.shape.rows, c.style());
+    const cbm_screen::PictureSize size =
+        cbm_screen::picture_size(c.shape.width, c.shape.rows, c.style());
     if (size.width * size.height > kMaxPixels) {
       fail_usage("the picture would be " + std::to_string(size.width) + " by " +
                  std::to_string(size.height) +
@@ -252,7 +295,8 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
       if (const auto n = option_number(value, 2, kMaxRows)) {
         c.shape.rows = *n;
       } else {
-        fail_usage("invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) + ")");
+        fail_usage("invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) +
+                   ")");
       }
       break;
     case kBackground:
@@ -292,13 +336,12 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   }
 }
 
-std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c, CbmCharset set,
-                                                     CliFile& file) {
-  cbm_screen::ScreenShape shape = c.shape;
-  shape.charset = set;
+std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
+                                                     std::optional<CbmCharset> set, CliFile& file) {
+  const ScreenStart start(c.shape, set, file);
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(
-        std::make_unique<TextScreen>(shape, c.colour, c.background, file));
+        std::make_unique<TextScreen>(start, c.colour, c.background, file));
   }
   if (!c.font) {
     // A font that is not a regular file (a FIFO would keep the open waiting)
@@ -314,7 +357,7 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c, CbmCharse
     }
   }
   return std::make_unique<SauceLeftOut>(
-      std::make_unique<PictureScreen>(shape, c.font, c.style(), file));
+      std::make_unique<PictureScreen>(start, c.font, c.style(), file));
 }
 
 }  // namespace kelvaro

@@ -35,11 +35,13 @@ struct FreeTypeError {
   int code;
   const char* words;
 };
+// clang-format off
 #undef FTERRORS_H_
 #define FT_ERROR_START_LIST constexpr FreeTypeError kFreeTypeErrors[] = {
 #define FT_ERRORDEF(e, v, s) {v, s},
 #define FT_ERROR_END_LIST };
 #include FT_ERRORS_H
+// clang-format on
 
 const char* freetype_error_words(FT_Error error) {
   for (const FreeTypeError& e : kFreeTypeErrors) {

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "failure/failure.h"
-
 #include "screen/cell_glyph.h"
 
 namespace cbm_screen {
@@ -43,10 +42,10 @@ IndexedPicture draw_picture(std::span<const PictureRow> rows, int columns, CellF
       const auto ink = static_cast<std::uint8_t>(cl.reverse() ? style.background : cl.colour);
       const auto paper = static_cast<std::uint8_t>(cl.reverse() ? cl.colour : style.background);
       const CellFont::Bitmap& glyph = font.glyph(cell_unicode(cl.code, row.set));
-      std::uint8_t* out = picture.pixels.data() +
-                          (static_cast<std::size_t>(top) + r * static_cast<std::size_t>(cell)) *
-                              width +
-                          static_cast<std::size_t>(left + c * cell);
+      std::uint8_t* out =
+          picture.pixels.data() +
+          (static_cast<std::size_t>(top) + r * static_cast<std::size_t>(cell)) * width +
+          static_cast<std::size_t>(left + c * cell);
       const std::uint8_t* in = glyph.data();
       for (int y = 0; y < cell; ++y, out += width) {
         for (int x = 0; x < cell; ++x) out[x] = *in++ ? ink : paper;

@@ -236,9 +236,10 @@ TEST(CellFontOpen, AFontThatCannotBeUsedSaysWhichAndWhy) {
   if (!std::filesystem::exists(whole)) GTEST_SKIP() << whole << " is missing (fonts-unifont)";
   const std::string bytes = testing::file_bytes(whole);
   const std::filesystem::path cut =
-      std::filesystem::temp_directory_path() / ("cut_font_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".otf");
-  for (const std::size_t length : {std::size_t{12}, std::size_t{300}, std::size_t{4096},
-                                   bytes.size() / 2}) {
+      std::filesystem::temp_directory_path() /
+      ("cut_font_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".otf");
+  for (const std::size_t length :
+       {std::size_t{12}, std::size_t{300}, std::size_t{4096}, bytes.size() / 2}) {
     SCOPED_TRACE(length);
     {
       std::ofstream out(cut, std::ios::binary | std::ios::trunc);

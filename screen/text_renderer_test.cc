@@ -232,7 +232,11 @@ TEST(TextRenderer, AColourIsWrittenOnlyWhereItChanges) {
   std::string out;
   TextRenderer renderer(out, true, 0);
   Screen screen(ScreenShape{}, &renderer);
-  testing::print_all(screen, "\x05" "AB\x12" "C\x92" "D\r\rE");
+  testing::print_all(screen,
+                     "\x05"
+                     "AB\x12"
+                     "C\x92"
+                     "D\r\rE");
   renderer.finish(screen);
   const std::string white = "\x1b[38;2;255;255;255m";
   const std::string on_black = "\x1b[48;2;0;0;0m";

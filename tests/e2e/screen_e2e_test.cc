@@ -77,6 +77,27 @@ TEST(ScreenCli, KnownScreenThroughAPipe) {
       << picture.err;
 }
 
+TEST(ScreenCli, TheCharacterSetTheArtWasDrawnIn) {
+  // bart.seq has no switch code: its shifted letters stand alone among the
+  // blocks, the corners and circles of the graphics set that draw its eyes.
+  const CliResult r = kelvaro({"-v", "--screen", corpus("bart.seq"), "-"});
+  ASSERT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 25u);
+  // An eye: round corners about two lower blocks.
+  EXPECT_NE(lines[10].find("█🭽▆▆🭾🭽█"), std::string::npos) << lines[10];
+  EXPECT_TRUE(r.err.ends_with(", drawn in the graphics set, as its letters read\n")) << r.err;
+  // --charset chooses, and -v then tells nothing of it.
+  const CliResult text = kelvaro({"-v", "--screen", "--charset=text", corpus("bart.seq"), "-"});
+  EXPECT_NE(lines_of(text.out)[10].find("█O▆▆PO█"), std::string::npos) << text.out;
+  EXPECT_TRUE(text.err.ends_with(" bytes out\n")) << text.err;
+  // Prose in mixed case reads in the text set; a switch code is the file's own word.
+  EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("about.seq"), "-"})
+                  .err.ends_with(", drawn in the text set, as its letters read\n"));
+  EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("alienocampus.seq"), "-"})
+                  .err.ends_with(", in the character set its switch codes choose\n"));
+}
+
 TEST(ScreenCli, ScrolledRowsReachAPipeBeforeTheInputWaits) {
   // 30 rows on a screen of 25: the first 6 have scrolled off and are final
   // while the input is still open.
