@@ -381,6 +381,7 @@ bool Runner::convert(const Job& job) {
     } else {
       writer.attach(output, setup.line_end);
     }
+    writer.set_open_end_kept(setup.open_end_kept);
     // The file written decides, whatever its name: /dev/tty is a terminal too.
     // A temporary file of our own never is one, and is not asked.
     file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));

@@ -97,6 +97,8 @@ struct FileSetup {
   ByteString line_end;
   /// A lone LF ends a line too.
   bool lf_ends_line = false;
+  /// A last line without a line end gets none in the output either.
+  bool open_end_kept = false;
   /// Written before the first line.
   ByteString lead;
   /// Called after the last line, for warnings that sum up the file.

@@ -175,6 +175,7 @@ ByteView LineReader::read_line_by_bytes() {
   const bool resumed = continues_;
   bool after_lf = resumed && after_lf_;
   continues_ = false;
+  line_ended_ = false;
 
   std::uint8_t byte = 0;
   if (!take(byte)) {
@@ -190,6 +191,7 @@ ByteView LineReader::read_line_by_bytes() {
     if (!after_lf) {
       if (ends_line(byte)) {
         lf_may_follow_ = byte == kCr;
+        line_ended_ = true;
         break;
       }
       if (byte == kLf) {

@@ -67,6 +67,7 @@ class LineReader final {
       if (stop < count_ && ends_line(block_[stop]) && stop - pos_ <= kMaxLine) {
         const ByteView line(reinterpret_cast<const char*>(block_.get() + pos_), stop - pos_);
         lf_may_follow_ = block_[stop] == 13;
+        line_ended_ = true;
         pos_ = stop + 1;
         return line;
       }
@@ -107,6 +108,9 @@ class LineReader final {
   bool reads_may_wait() const { return reads_may_wait_; }
   /// Whether the last read_line handed out a piece of a line whose rest follows.
   bool line_continues() const { return continues_; }
+  /// Whether the line that read_line last handed out (or finished) had a line
+  /// end of its own; false for a last line that the end of the data ended.
+  bool line_ended() const { return line_ended_; }
   bool lf_ends_line() const { return lf_ends_line_; }
   /// Whether no byte remains before the end of the data.
   bool at_end() {
@@ -177,6 +181,7 @@ class LineReader final {
   /// A piece of a line went out and the line goes on; after_lf_ is the state
   /// its reading stopped in.
   bool continues_ = false;
+  bool line_ended_ = true;
   bool after_lf_ = false;
   std::size_t block_size_;
   std::size_t count_ = 0;  // bytes in the block

@@ -192,6 +192,9 @@ class Program final : public CliProgram {
     // assign, not "= literal": GCC 12 warns falsely (-Wrestrict) of the inlined copy.
     setup.line_end.assign(1, '\r');
     setup.lf_ends_line = true;
+    // Reading kelvaro's names back gives the CBM file as it was: a last line
+    // without a line end gets no CR.
+    setup.open_end_kept = c.names;
     if (c.lead) {
       setup.lead = ByteString(1, c.target.set == CbmCharset::text ? kToText : kToGraphics);
     }

@@ -335,6 +335,8 @@ class Program final : public CliProgram {
           std::make_unique<CachedLineTranslator>(c.set == SetChoice::text ? *c.text : *c.graphics);
     }
     setup.line_end = c.output.utf8 ? "\n" : "\r\n";
+    // The exact form is read back: a file whose last line has no CR keeps it so.
+    setup.open_end_kept = c.output.exact;
     return setup;
   }
   std::optional<CbmCharset> screen_set() const {
