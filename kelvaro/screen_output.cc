@@ -30,7 +30,8 @@ constexpr int kMaxScale = 16;
 // The largest picture drawn: its pixels are held in memory, a byte each.
 constexpr long long kMaxPixels = 64LL << 20;
 // What a default font that cannot be opened is told with.
-constexpr const char* kInstallFonts = " (install fonts-unifont, or choose a font with --font=FILE)";
+constexpr const char* kInstallFonts =
+    " (install fonts-sixtyfour and fonts-unifont, or choose a font with --font=FILE)";
 
 std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};

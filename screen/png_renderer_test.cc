@@ -51,7 +51,8 @@ class PngRenderer : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     for (const std::string& f : default_font_files()) {
-      if (!std::filesystem::exists(f)) GTEST_SKIP() << f << " is missing (fonts-unifont)";
+      if (!std::filesystem::exists(f))
+        GTEST_SKIP() << f << " is missing (fonts-sixtyfour, fonts-unifont)";
     }
   }
   std::unique_ptr<CellFont> font(int scale) {
@@ -228,6 +229,29 @@ TEST_P(PngRenderer, EightyColumnsHaveTheMachinesShape) {
   EXPECT_EQ(w.at(2 * kBorderWidth * scale - 1, w.height / 2), rgb_of(7));
   EXPECT_EQ(w.at(2 * kBorderWidth * scale, 2 * kBorderHeight * scale - 1), rgb_of(7));
   EXPECT_EQ(w.at(2 * kBorderWidth * scale, 2 * kBorderHeight * scale + 2 * cell), rgb_of(0));
+}
+
+TEST_F(PngRenderer, TheDefaultFontDrawsTheMachinesGlyphs) {
+  // At scale 1, the machine's pixels: the C-64 font's strokes two pixels
+  // wide (the A), its line graphics from its private-use range (the centre
+  // lines, 64 and 93 in the graphics set), a corner that it lacks from
+  // Unifont (176, the box corner, one pixel wide).
+  Screen screen(ScreenShape{.charset = CbmCharset::graphics});
+  testing::print_all(screen,
+                     "\x05"
+                     "A\xc0\xdd\xb0");
+  auto f = font(1);
+  ASSERT_TRUE(f);
+  const PictureStyle style{1, 0, 0};
+  const Picture p = read_png(render_png(screen, *f, style));
+  EXPECT_EQ(cell_ink(p, style, 0, 0, 1),
+            "...##...\n..####..\n.##..##.\n.######.\n.##..##.\n.##..##.\n.##..##.\n........\n");
+  EXPECT_EQ(cell_ink(p, style, 0, 1, 1),
+            "........\n........\n........\n########\n########\n........\n........\n........\n");
+  EXPECT_EQ(cell_ink(p, style, 0, 2, 1),
+            "...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n");
+  EXPECT_EQ(cell_ink(p, style, 0, 3, 1),
+            "........\n........\n........\n....####\n....#...\n....#...\n....#...\n....#...\n");
 }
 
 TEST(EncodePng, EveryColourOfEveryPixelReadsBack) {
