@@ -121,6 +121,9 @@ class CliProgram {
   /// Called once every option has been taken, before any file is touched:
   /// throws a usage error for what is wrong with the options together.
   virtual void check_options() const {}
+  /// Whether the options ask for the directories of disk images: each operand
+  /// is then an image, and its listing (IMAGE:$) goes to standard output.
+  virtual bool lists_directories() const { return false; }
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };
@@ -135,6 +138,11 @@ inline constexpr int kCliUsage = 2;
 /// status 128 plus the signal, once the file being written has been removed.
 int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
+
+/// A name as messages show it: as it is, unless it holds a control character
+/// (a newline would split the one-line message), then quoted as a shell
+/// would take it back, the way GNU tools show such names: 'a'$'\n''b'.
+ByteString shown_name(ByteView name);
 
 /// The output name of `input` in `directory` for -d: the input's last path
 /// component with its extension (from its last dot, unless that is its first

@@ -1,5 +1,6 @@
 #include "core/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/byte_kernels.h"
@@ -47,6 +48,13 @@ void LineReader::attach(platform::FileHandle handle) {
   opened(handle);
 }
 
+void LineReader::attach_bytes(ByteString bytes) {
+  memory_ = std::move(bytes);
+  memory_pos_ = 0;
+  from_memory_ = true;
+  open_ = true;
+}
+
 void LineReader::opened(platform::FileHandle handle) {
   handle_ = handle;
   open_ = true;
@@ -56,7 +64,14 @@ void LineReader::opened(platform::FileHandle handle) {
 bool LineReader::fill_block() {
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = run_.os.read(handle_, block_.get(), block_size_);
+    platform::IoResult result;
+    if (from_memory_) {
+      result.count = std::min(block_size_, memory_.size() - memory_pos_);
+      std::memcpy(block_.get(), memory_.data() + memory_pos_, result.count);
+      memory_pos_ += result.count;
+    } else {
+      result = run_.os.read(handle_, block_.get(), block_size_);
+    }
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.os);
       continue;
@@ -239,6 +254,7 @@ ByteView LineReader::read_raw() {
 void LineReader::close() {
   if (!open_) return;
   open_ = false;
+  if (from_memory_) return;
   const platform::DosError error = run_.os.close(handle_);
   if (error != platform::DosError::none) fail(file_error(error), Site::input_close, error);
 }
@@ -246,5 +262,6 @@ void LineReader::close() {
 void LineReader::close_quietly() {
   if (!open_) return;
   open_ = false;
+  if (from_memory_) return;
   run_.os.close(handle_);
 }

@@ -46,6 +46,9 @@ class LineReader final {
   /// stream: whatever its kind, through the whole block, with byte 26 ending the
   /// data. The reader closes it.
   void attach(platform::FileHandle handle);
+  /// Reads `bytes` from memory in place of a file (a file taken out of a disk
+  /// image), block by block as a file of them would be read.
+  void attach_bytes(ByteString bytes);
   /// From now on a lone LF ends a line too, as a CR does (LF after CR still
   /// belongs to the CR's line end).
   void set_lf_ends_line(bool lf_ends_line) { lf_ends_line_ = lf_ends_line; }
@@ -173,4 +176,8 @@ class LineReader final {
   /// Bit i: byte i of the block is a stop (see stop_bits); two zero words follow
   /// the block's, so that next_stop may look one word ahead.
   std::unique_ptr<std::uint64_t[]> stops_;
+  /// The bytes of attach_bytes, and how far they have been read.
+  ByteString memory_;
+  std::size_t memory_pos_ = 0;
+  bool from_memory_ = false;
 };

@@ -13,13 +13,14 @@
 namespace kelvaro {
 namespace {
 
-enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic };
+enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic, kList, kRaw };
 
 constexpr std::uint8_t kToText = 14;
 constexpr std::uint8_t kToGraphics = 142;
 
 constexpr const char* kHelp = R"(Usage: kelvaro [-c | -m] [OPTION]... INPUT OUTPUT
   or:  kelvaro [-c | -m] [OPTION]... -d DIR INPUT...
+  or:  kelvaro --list IMAGE...
 Convert CBM (PETSCII) text, lines ended by CR, into IBM PC text: code page 437
 with CR LF line ends, or UTF-8 with LF line ends. Without arguments, ask for
 the names on the console.
@@ -67,6 +68,21 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
   --charset sets the character set the screen starts in (auto: graphics);
   without it the file's letters choose, and -v tells which. With --png, -d
   writes DIR/NAME.png.
+
+Disk images (D64, D71, D81, with or without error bytes):
+  IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
+                       NAME in ASCII or UTF-8, letters in either case, with
+                       the drive's wildcards * and ? (the first match is
+                       read), \xHH for a byte; NAME $ is the directory
+  -d DIR IMAGE         every SEQ, PRG and USR file of IMAGE (or those that
+                       IMAGE:NAME matches) into DIR, each named after its
+                       CBM name made a Linux name (NAME-2 for a second one)
+  -l, --list           write the directory of each IMAGE to standard output
+      --raw            write the input's bytes as they are (a file taken out
+                       of an image); with -d, named NAME.seq, .prg or .usr
+  Quote IMAGE:NAME in the shell. A broken image (a chain that loops or
+  leaves the disk, a BAM that lies, a sector marked unreadable) is refused
+  with one line and status 1.
 
 Lossless round trip: 'kelvaro -x IN.SEQ OUT.TXT', then 'dusmeri -c OUT.TXT
 BACK.SEQ' gives back a file that shows the same screen (the same --charset,
@@ -121,6 +137,21 @@ class SwitchingTranslator final : public LineTranslator {
   ByteString out_;
 };
 
+// --raw: the bytes as they are, for a file taken out of a disk image whole.
+// The lines -v counts are the CBM lines in it, each ended by a CR.
+class RawCopy final : public StreamTranslator {
+ public:
+  explicit RawCopy(std::uint64_t* lines) : lines_(lines) {}
+  ByteView feed(ByteView bytes) override {
+    *lines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+    return bytes;
+  }
+  ByteView finish() override { return {}; }
+
+ private:
+  std::uint64_t* lines_;
+};
+
 // The program's command line: the choices its options make, and the
 // conversion of one file with them.
 class Program final : public CliProgram {
@@ -134,6 +165,7 @@ class Program final : public CliProgram {
   const std::vector<OptionSpec>& options() const override { return options_; }
   ByteString output_extension() const override { return ".txt"; }
   ByteString chosen_extension() const override {
+    if (raw_) return {};
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
   void take_option(int id, ByteView value) override {
@@ -142,7 +174,14 @@ class Program final : public CliProgram {
       return;
     }
     switch (id) {
+      case kList:
+        list_ = true;
+        break;
+      case kRaw:
+        raw_ = true;
+        break;
       case kNames:
+        names_chosen_ = true;
         c_.output.mode = ControlMode::convert;
         text_only("-c (--names)");
         break;
@@ -187,6 +226,11 @@ class Program final : public CliProgram {
   void check_options() const override {
     check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
+    if (raw_) {
+      if (screen != ScreenOutput::none) fail_usage("--raw does not go with --screen or --png");
+      if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --raw");
+      if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --raw");
+    }
     if (screen == ScreenOutput::none) return;
     const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
     if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
@@ -194,8 +238,21 @@ class Program final : public CliProgram {
       fail_usage("-u (--utf8) does not go with --png");
     }
   }
+  bool lists_directories() const override { return list_; }
   FileSetup setup(CliFile& file) override {
     Choices& c = c_;
+    if (raw_) {
+      FileSetup setup;
+      setup.stream = std::make_unique<RawCopy>(file.lines_done_counter());
+      return setup;
+    }
+    // A directory reads as the machine shows it from power on, in the
+    // graphics set, and plain: the reverse of its header line left out.
+    if (list_ && !listing_set_up_) {
+      listing_set_up_ = true;
+      if (!c.set_given) c.set = SetChoice::graphics;
+      if (!names_chosen_) c.output.mode = ControlMode::miss_out;
+    }
     if (c.screen.output != ScreenOutput::none) {
       FileSetup setup;
       // --charset=auto is the machine from power on: the graphics set until
@@ -223,7 +280,8 @@ class Program final : public CliProgram {
   std::vector<OptionSpec> options_ = {
       {'c', "names", false, kNames},   {'m', "miss-out", false, kMissOut},
       {'x', "exact", false, kExact},   {0, "charset", true, kCharset},
-      {0, "classic", false, kClassic},
+      {0, "classic", false, kClassic}, {'l', "list", false, kList},
+      {0, "raw", false, kRaw},
   };
   void text_only(const char* name) {
     if (std::find(text_options_.begin(), text_options_.end(), name) == text_options_.end()) {
@@ -232,6 +290,10 @@ class Program final : public CliProgram {
   }
 
   Choices c_;
+  bool list_ = false;
+  bool raw_ = false;
+  bool listing_set_up_ = false;
+  bool names_chosen_ = false;
   /// The options given that shape only the text, in their order.
   std::vector<ByteString> text_options_;
 };

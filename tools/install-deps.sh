@@ -20,6 +20,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-format
   groff-base dpkg lintian python3
   ansilove          # the reference renderer of ANSI art, measured beside ours
+  cc1541 cbmconvert # independent writers of disk images, read back in the tests
 )
 
 wanted=("${build_packages[@]}")

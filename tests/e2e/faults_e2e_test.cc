@@ -431,5 +431,35 @@ TEST(FaultsCommandLine, AFullDeviceReadsAlikeEverywhere) {
   }
 }
 
+// A warning or the report of -v that standard error refuses fails the run
+// (status 1), as a refused --help does, though the output is made; a run
+// that has nothing to say succeeds on the same full device.
+TEST(FaultsCommandLine, AMessageStandardErrorRefusesFailsTheRun) {
+  TempDir dir;
+  dir.write("in.seq", "HELLO\r");
+  dir.write("esc.txt", "a\x1b[1mb\r\n");
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    const char* output;  // what out.dat holds afterwards
+  };
+  const Case cases[] = {
+      {"VerboseReport", kKelvaro, {"-v", "in.seq", "out.dat"}, 1, "hello\r\n"},
+      {"Warning", kDusmeri, {"esc.txt", "out.dat"}, 1, "AB\r"},
+      {"NothingToSay", kKelvaro, {"in.seq", "out.dat"}, 0, "hello\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "out.dat");
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>/dev/full", c.program};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = run_cli({.program = "/bin/sh", .args = args, .cwd = dir.path()});
+    EXPECT_EQ(r.status, ExitStatus::code(c.status));
+    EXPECT_EQ(dir.read("out.dat"), c.output);
+  }
+}
+
 }  // namespace
 }  // namespace e2e
