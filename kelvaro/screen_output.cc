@@ -89,6 +89,8 @@ class TextScreen final : public StreamTranslator {
   }
   ByteView feed(ByteView bytes) override {
     out_.clear();
+    // The character set is chosen from the first bytes there are.
+    if (!screen_ && bytes.empty()) return {};
     if (!screen_) screen_.emplace(start_.shape_for(bytes), &*renderer_);
     screen_->print(as_bytes(bytes));
     return counted(out_);
@@ -195,6 +197,7 @@ class PictureScreen final : public StreamTranslator {
     }
   }
   ByteView feed(ByteView bytes) override {
+    if (!screen_ && bytes.empty()) return {};
     start_screen(bytes);
     screen_->print(as_bytes(bytes));
     return {};

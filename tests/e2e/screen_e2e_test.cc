@@ -95,6 +95,14 @@ TEST(ScreenCli, TheCharacterSetTheArtWasDrawnIn) {
   // Prose in mixed case reads in the text set; a switch code is the file's own word.
   EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("about.seq"), "-"})
                   .err.ends_with(", drawn in the text set, as its letters read\n"));
+  // A Ctrl-Z first (held back, as a SAUCE record may follow) leaves the
+  // choice to the bytes after it.
+  const CliResult held = kelvaro({"-v", "--screen", "-", "-"},
+                                 "\x1a\xc8"
+                                 "ELLO \xd7"
+                                 "ORLD\r");
+  EXPECT_EQ(held.out, "Hello World\n");
+  EXPECT_TRUE(held.err.ends_with(", drawn in the text set, as its letters read\n")) << held.err;
   EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("alienocampus.seq"), "-"})
                   .err.ends_with(", in the character set its switch codes choose\n"));
 }
