@@ -74,9 +74,12 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
                        light red, dark grey, grey, light green, light blue,
                        light grey; gray for grey, grey1 to grey3 for gry1
                        to gry3)
-      --font=FILE      the font of --png (GNU Unifont by default): TrueType,
+      --font=FILE      the font of --png (the C-64 font of fonts-sixtyfour,
+                       then GNU Unifont, by default): TrueType,
                        OpenType or a bitmap font
       --scale=N        --png's pixels per pixel of the machine, 1 to 16 (2)
+      --scroll-back    --png draws the rows that scrolled off above the
+                       screen, as --screen writes them
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
   --charset sets the character set the screen starts in (auto: graphics);
