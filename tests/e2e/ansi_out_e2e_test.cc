@@ -1,6 +1,7 @@
 // kelvaro --ansi as a person uses it: a CBM screen through a pipe as an ANSI
 // screen, files named .ans in a batch, the way back through dusmeri --ansi,
-// and the options that do not go with it.
+// and the options that do not go with it; and dusmeri --ansi's ways of taking
+// 80 columns onto 40, --fit and --columns.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,53 @@ TEST(KelvaroAnsiCli, OptionsThatDoNotGoWithIt) {
     const CliResult r = run(kKelvaro, args, dir.path(), "x");
     EXPECT_EQ(r.status, ExitStatus::code(2));
     EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err + "Try 'kelvaro --help'.*\n"))) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(DusmeriFitAndColumns, EightyColumnsOntoForty) {
+  TempDir dir;
+  // An upper half beside a blank is the upper left quarter (190); two full
+  // blocks a solid cell; a letter beside a blank keeps its glyph.
+  const CliResult fit =
+      run(kDusmeri, {"--ansi", "--fit", "-", "-"}, dir.path(), "\xdf \xdb\xdb AB");
+  EXPECT_EQ(fit.status, ExitStatus::code(0));
+  EXPECT_EQ(fit.out, "\x9b\xbe\x12\x20\x92\x61\x62");
+  EXPECT_EQ(fit.err, "");
+  // Two letters in one cell: the left kept, the warning says so.
+  const CliResult text = run(kDusmeri, {"--ansi", "--fit", "-", "-"}, dir.path(), "ABCD");
+  EXPECT_EQ(text.out, "\x9b\x61\x63");
+  EXPECT_EQ(text.err,
+            "dusmeri: standard input: 2 characters of text left out, each the second of two "
+            "that --fit puts in one cell (--columns=FROM-TO keeps text whole)\n");
+  // A window of columns 3 to 5.
+  const CliResult crop =
+      run(kDusmeri, {"--ansi", "--columns=3-5", "-", "-"}, dir.path(), "abcdefghij");
+  EXPECT_EQ(crop.out, "\x9b\x43\x44\x45");
+  EXPECT_EQ(crop.err, "dusmeri: standard input: 7 non-blank cells outside columns 3-5 left out\n");
+}
+
+TEST(DusmeriFitAndColumns, BadValuesAndCombinations) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"--ansi", "--columns=5"}, "dusmeri: invalid columns '5' .*\n"},
+      {{"--ansi", "--columns=9-3"}, "dusmeri: invalid columns '9-3' .*\n"},
+      {{"--ansi", "--columns=1-2000"}, "dusmeri: invalid columns '1-2000' .*\n"},
+      {{"--ansi", "--fit", "--columns=1-40"},
+       "dusmeri: --fit and --columns cannot be used together\n"},
+      {{"--fit"}, "dusmeri: --fit goes only with --ansi\n"},
+      {{"--columns=1-40"}, "dusmeri: --columns goes only with --ansi\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-", "-"});
+    const CliResult r = run(kDusmeri, args, dir.path(), "x");
+    EXPECT_EQ(r.status, ExitStatus::code(2));
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err + "Try 'dusmeri --help'.*\n"))) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
