@@ -87,7 +87,9 @@ void AnsiTerminal::character(char32_t c) {
       if (c == kEscape) mode_ = Mode::string_escape;
       break;
     case Mode::string_escape:
-      mode_ = c == U'\\' || c == kBell ? Mode::text : c == kEscape ? Mode::string_escape : Mode::string;
+      mode_ = c == U'\\' || c == kBell ? Mode::text
+              : c == kEscape           ? Mode::string_escape
+                                       : Mode::string;
       break;
     case Mode::music:
       music_character(c);
@@ -380,7 +382,8 @@ void AnsiTerminal::glyph(char32_t c) {
   canvas_.cell(cursor_.row, cursor_.col) = cell;
   // The second column of a wide glyph is its own cell here, a blank one.
   for (int i = 1; i < width; ++i) {
-    canvas_.cell(cursor_.row, cursor_.col + i) = Cell{U' ', cell.fg, cell.bg, cell.default_background};
+    canvas_.cell(cursor_.row, cursor_.col + i) =
+        Cell{U' ', cell.fg, cell.bg, cell.default_background};
   }
   cursor_.col += width;
   if (cursor_.col >= rules_.width) new_line();

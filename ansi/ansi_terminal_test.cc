@@ -202,9 +202,9 @@ TEST(AnsiTerminal, ErasedRowsKeepTheirColourAsTheScreenGrows) {
 // 17 parameters; the PC knows none longer than 16.
 TEST(AnsiTerminal, LeavesOutASequenceOfMoreParametersThanThePcKnows) {
   AnsiTerminal terminal({});
-  ASSERT_TRUE(terminal.write(
-      decode_cp437_screen(kCsi + std::string(15, ';') + "31mA" + kCsi + std::string(16, ';') +
-                          "32mB" + kCsi + std::string(5000, ';') + "HC")));
+  ASSERT_TRUE(terminal.write(decode_cp437_screen(kCsi + std::string(15, ';') + "31mA" + kCsi +
+                                                 std::string(16, ';') + "32mB" + kCsi +
+                                                 std::string(5000, ';') + "HC")));
   EXPECT_EQ(rows_of(terminal.canvas()), (std::vector<std::string>{"ABC"}));
   EXPECT_EQ(terminal.canvas().at(0, 1).fg, kPcColours[1]);
   EXPECT_EQ(terminal.sequences_too_long(), 2u);

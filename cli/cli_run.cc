@@ -290,6 +290,7 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  file.set_signal_check([this] { end_if_signalled(); });
   try {
     end_if_signalled();
     FileSetup setup = program_.setup(file);
