@@ -182,6 +182,11 @@ TEST_F(DiskImageE2e, ListsTheDirectory) {
   const CliResult png = kelvaro({"--png", "a.d64:$", "dir.png"});
   EXPECT_EQ(png.status, ExitStatus::code(0)) << png.err;
   EXPECT_EQ(dir.read("dir.png").value_or("").substr(1, 3), "PNG");
+  // --list draws it too, in the graphics set as the machine shows it.
+  const CliResult screen = kelvaro({"--list", "--screen", "--color=never", "--rows=8", "a.d64"});
+  EXPECT_EQ(screen.status, ExitStatus::code(0)) << screen.err;
+  EXPECT_NE(screen.out.find("119  \"LARGE\"           PRG\n540 BLOCKS FREE."), std::string::npos)
+      << screen.out;
 }
 
 TEST_F(DiskImageE2e, TakesAFileByNameInEveryMode) {
