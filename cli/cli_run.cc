@@ -265,8 +265,7 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   ByteString bytes;
   for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
     if (bytes.size() + block.size() > limit) {
-      fail_on(path,
-              "is larger than any disk image (" + ByteString(cbm_disk::image_sizes_text()) + ")");
+      fail_on(path, "is larger than any disk image: " + ByteString(cbm_disk::image_sizes_text()));
     }
     bytes += block;
     end_if_signalled();

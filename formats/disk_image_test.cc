@@ -64,8 +64,8 @@ TEST(DiskImage, ListsTheDirectoryAsListPrintsIt) {
 
 TEST(DiskImage, RefusesASizeNoImageHas) {
   EXPECT_EQ(fault_of([] { DiskImage image(std::string(174847, '\0')); }),
-            "is 174847 bytes, not the size of a disk image (" +
-                std::string(cbm_disk::image_sizes_text()) + ")");
+            "is 174847 bytes, not the size of a disk image: " +
+                std::string(cbm_disk::image_sizes_text()));
 }
 
 TEST(DiskImage, RefusesBrokenFileChains) {
