@@ -550,7 +550,9 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
   // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
   // whole name exists.
   const auto member_of = [&files](const ByteString& operand) {
-    return image_member(operand, files.info(operand).kind != platform::PathInfo::Kind::missing);
+    return image_member(operand, [&files](const ByteString& path) {
+      return files.info(path).kind != platform::PathInfo::Kind::missing;
+    });
   };
   int status = kCliDone;
   Runner runner(os, files, program, settings);

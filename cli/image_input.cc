@@ -28,16 +28,19 @@ ByteString why_not_read(const DirEntry& e) {
 
 }  // namespace
 
-std::optional<ImageMember> image_member(ByteView operand, bool operand_exists) {
-  if (operand_exists) return std::nullopt;
+std::optional<ImageMember> image_member(ByteView operand,
+                                        const std::function<bool(const ByteString&)>& exists) {
+  if (exists(ByteString(operand))) return std::nullopt;
+  std::optional<ImageMember> first;
   for (std::size_t colon = operand.find(':'); colon != ByteView::npos;
        colon = operand.find(':', colon + 1)) {
-    if (cbm_disk::has_image_extension(operand.substr(0, colon))) {
-      return ImageMember{ByteString(operand.substr(0, colon)),
-                         ByteString(operand.substr(colon + 1)), std::nullopt};
-    }
+    if (!cbm_disk::has_image_extension(operand.substr(0, colon))) continue;
+    ImageMember member{ByteString(operand.substr(0, colon)), ByteString(operand.substr(colon + 1)),
+                       std::nullopt};
+    if (exists(member.image)) return member;
+    if (!first) first = std::move(member);
   }
-  return std::nullopt;
+  return first;
 }
 
 const cbm_disk::DiskImage& ImageInputs::image(const ByteString& path) {

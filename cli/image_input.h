@@ -25,10 +25,12 @@ struct ImageMember {
   std::optional<std::size_t> entry;
 };
 
-/// The image and the name of `operand` when it has the form IMAGE.d64:NAME
-/// (split at the first such colon), else nothing. `operand_exists` tells
-/// whether the operand as a whole names a file, which then wins.
-std::optional<ImageMember> image_member(ByteView operand, bool operand_exists);
+/// The image and the name of `operand` when it has the form IMAGE.d64:NAME,
+/// else nothing. When the operand as a whole names a file (`exists`), that
+/// file wins; else the split is at the first colon after an image's
+/// extension whose image exists, or at the first such colon when none does.
+std::optional<ImageMember> image_member(ByteView operand,
+                                        const std::function<bool(const ByteString&)>& exists);
 
 /// One file of an image that -d converts, with the output it goes to.
 struct DirectoryMember {

@@ -15,19 +15,28 @@ using cbm_disk_test::TestD64;
 TEST(ImageMember, SplitsAtTheColonAfterAnImage) {
   struct Case {
     const char* operand;
-    bool exists;
     const char* image;  // nullptr: not a member
     const char* name;
   };
+  // The files that exist here.
+  const std::set<ByteString> files = {"disk.d64:HELLO", "disk.d64", "b.d64:c.d64"};
+  const auto exists = [&files](const ByteString& path) { return files.count(path) != 0; };
+  // clang-format off
   const Case cases[] = {
-      {"disk.d64:HELLO", false, "disk.d64", "HELLO"}, {"a/b.D81:x:y", false, "a/b.D81", "x:y"},
-      {"old.d71:$", false, "old.d71", "$"},           {"disk.d64:", false, "disk.d64", ""},
-      {"x.d64.d64:n", false, "x.d64.d64", "n"},       {"dir:x.d64:n", false, "dir:x.d64", "n"},
-      {"notes.txt:HELLO", false, nullptr, nullptr},   {"disk.d64", false, nullptr, nullptr},
-      {"disk.d64:HELLO", true, nullptr, nullptr},  // a file of that very name
+      {"disk.d64:HI", "disk.d64", "HI"},
+      {"a/b.D81:x:y", "a/b.D81", "x:y"},
+      {"old.d71:$", "old.d71", "$"},
+      {"disk.d64:", "disk.d64", ""},
+      {"x.d64.d64:n", "x.d64.d64", "n"},
+      {"dir:x.d64:n", "dir:x.d64", "n"},
+      {"b.d64:c.d64:n", "b.d64:c.d64", "n"},  // the image that exists
+      {"notes.txt:HELLO", nullptr, nullptr},
+      {"disk.d64", nullptr, nullptr},
+      {"disk.d64:HELLO", nullptr, nullptr},   // a file of that very name
   };
+  // clang-format on
   for (const Case& c : cases) {
-    const std::optional<ImageMember> member = image_member(c.operand, c.exists);
+    const std::optional<ImageMember> member = image_member(c.operand, exists);
     if (!c.image) {
       EXPECT_FALSE(member) << c.operand;
       continue;
