@@ -155,7 +155,7 @@ class Runner {
   /// The whole of a file, read as an input is, failing past `limit` bytes.
   ByteString read_whole(const ByteString& path, std::size_t limit);
   /// Opens the input of a job: a file, or a file of a disk image.
-  void attach_input(LineReader& reader, const Job& job);
+  void attach_input(LineReader& reader, const Job& job, CliFile& file);
 
   platform::Platform& os_;
   platform::CommandLineFiles& files_;
@@ -275,9 +275,11 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   return bytes;
 }
 
-void Runner::attach_input(LineReader& reader, const Job& job) {
+void Runner::attach_input(LineReader& reader, const Job& job, CliFile& file) {
   if (job.member) {
-    reader.attach_bytes(images_.bytes_of(*job.member));
+    ByteString kind_name;
+    reader.attach_bytes(images_.bytes_of(*job.member, &kind_name));
+    if (!kind_name.empty()) file.set_kind_name(kind_name);
     return;
   }
   // An image given whole where a text is wanted would be read as one, to no
@@ -370,7 +372,7 @@ bool Runner::convert(const Job& job) {
     // Each file is held from the moment it is open, so that any failure after
     // closes it.
     LineReader reader(run_, kCliBlockBytes);
-    attach_input(reader, job);
+    attach_input(reader, job, file);
     if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
     const platform::FileHandle output =
