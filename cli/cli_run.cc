@@ -17,7 +17,7 @@ namespace {
 
 // The command line's output appears only when it is whole, so nobody sees its
 // block size: it moves data in large blocks.
-constexpr std::size_t kCliBlockBytes = 64 * 1024;
+constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
@@ -149,6 +149,7 @@ class Runner {
   }
   void end_if_signalled() { stop_if_signalled(os_); }
   platform::FileHandle open_input(const ByteString& path);
+  void examine_start(LineReader& reader, FileSetup& setup);
   platform::FileHandle open_output(const ByteString& path, const ByteString& input,
                                    TempOutput& temp);
   /// The whole of a file, read as an input is, failing past `limit` bytes.
@@ -321,6 +322,24 @@ bool Runner::expand_image(const ImageMember& image, std::vector<Job>& jobs,
   return false;
 }
 
+// The program looks at the start of the input before it is converted, as
+// much of it as it asks for, and may choose another conversion by what it sees.
+void Runner::examine_start(LineReader& reader, FileSetup& setup) {
+  const auto examine = std::move(setup.examine);
+  setup.examine = nullptr;
+  InputStart start;
+  start.may_wait = reader.reads_may_wait();
+  for (;;) {
+    const bool more = reader.read_ahead();
+    start.bytes = reader.block_ahead();
+    start.whole = !more && start.bytes.size() < kCliBlockBytes;
+    start.last_look = !more;
+    end_if_signalled();
+    if (examine(start, setup)) return;
+    if (start.last_look) return;
+  }
+}
+
 // Between the blocks of a whole-input conversion: a pending signal ends it, and
 // before a read that may wait what is written so far reaches an output that is
 // a stream (the rows of a screen that scrolled off are final).
@@ -353,6 +372,7 @@ bool Runner::convert(const Job& job) {
     // closes it.
     LineReader reader(run_, kCliBlockBytes);
     attach_input(reader, job);
+    if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
     const platform::FileHandle output =
         open_output(job.output, job.member ? job.member->image : job.input, temp);
@@ -361,6 +381,7 @@ bool Runner::convert(const Job& job) {
     } else {
       writer.attach(output, setup.line_end);
     }
+    writer.set_open_end_kept(setup.open_end_kept);
     // The file written decides, whatever its name: /dev/tty is a terminal too.
     // A temporary file of our own never is one, and is not asked.
     file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));
@@ -577,10 +598,11 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
       settings.directory_missing = true;
       runner.set_directory_missing();
     } else if (dir.kind != platform::PathInfo::Kind::directory) {
-      files.write_stderr(
-          program.name() + ": " + shown_name(settings.directory) + ": " +
-          (dir.os_error != 0 ? files.describe(dir.os_error) : ByteString("Not a directory")) +
-          "\n");
+      files.write_stderr(program.name() + ": " + shown_name(settings.directory) + ": " +
+                         (dir.os_error != 0
+                              ? files.describe(dir.os_error)
+                              : files.describe_cause(platform::DosError::path_not_found)) +
+                         "\n");
       return kCliSomeFailed;
     }
     const ByteString extension = program.chosen_extension();

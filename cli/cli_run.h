@@ -77,6 +77,18 @@ class StreamTranslator {
   virtual ByteView finish() = 0;
 };
 
+/// The start of the input, as FileSetup::examine is shown it.
+struct InputStart {
+  /// The first bytes of the input, all that has been read of it so far.
+  ByteView bytes;
+  /// The end of the input has been reached: `bytes` is all of it.
+  bool whole = false;
+  /// No more bytes will be read for the look (the end, or a full block).
+  bool last_look = false;
+  /// The input is a pipe, a terminal or a device, whose reads may wait.
+  bool may_wait = false;
+};
+
 /// How one file is converted with the options the program took.
 struct FileSetup {
   std::unique_ptr<LineTranslator> translator;
@@ -85,12 +97,19 @@ struct FileSetup {
   ByteString line_end;
   /// A lone LF ends a line too.
   bool lf_ends_line = false;
+  /// A last line without a line end gets none in the output either.
+  bool open_end_kept = false;
   /// Written before the first line.
   ByteString lead;
   /// Called after the last line, for warnings that sum up the file.
   std::function<void()> finish;
   /// What -v counts in the file's lines_done ("line"; "row" for a screen).
   const char* counted_as = "line";
+  /// When set, shown the start of the input before any of it is converted,
+  /// and again with more of it (up to one block) while it returns false: by
+  /// what it sees it may put another conversion into `setup` (a program's
+  /// listing, say), or refuse the input (fail_file).
+  std::function<bool(const InputStart& start, FileSetup& setup)> examine;
 };
 
 /// What one program brings to the command line: its name and help, its own

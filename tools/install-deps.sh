@@ -14,6 +14,7 @@ build_packages=(
   fonts-sixtyfour   # the default font, the machine's own glyphs on its grid
   fonts-unifont     # the glyphs it lacks: it covers every CBM glyph
   libvterm-dev      # the terminal semantics of ANSI screens
+  nlohmann-json3-dev  # the JSON of the art editors' files
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
