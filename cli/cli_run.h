@@ -13,16 +13,9 @@
 #include "chars/byte_string.h"
 #include "cli/command_line.h"
 #include "core/conversion_run.h"
+#include "failure/failure.h"
 #include "platform/path_files.h"
 #include "platform/platform.h"
-
-/// Thrown by a translation to end the conversion of one file with a message
-/// ("line 4, column 7: invalid UTF-8"); the batch goes on with the next file.
-struct FileFailure {
-  ByteString message;
-  /// The file the message is about; empty for the input file.
-  ByteString path = {};
-};
 
 /// The file being converted, as the translation sees it: its name for messages,
 /// the line being converted, and a way to warn.
@@ -32,6 +25,10 @@ class CliFile {
       : files_(files), program_(program), path_(path) {}
 
   const ByteString& path() const { return path_; }
+  /// The name whose extension tells what kind of file it is: the path, or for
+  /// a file inside a disk image its name with its type ("intro.prg").
+  const ByteString& kind_name() const { return kind_name_.empty() ? path_ : kind_name_; }
+  void set_kind_name(ByteView name) { kind_name_ = ByteString(name); }
   /// The number of the line being converted, from 1.
   std::uint64_t line() const { return lines_done_ + 1; }
   std::uint64_t lines_done() const { return lines_done_; }
@@ -39,6 +36,10 @@ class CliFile {
   std::uint64_t* lines_done_counter() { return &lines_done_; }
   /// Writes "program: path: text" on standard error; the run still succeeds.
   void warn(ByteView text);
+  /// Words the -v line adds for this file (", " before them), as a
+  /// translation finds them; none by default.
+  void set_verbose_note(ByteView note) { verbose_note_ = ByteString(note); }
+  const ByteString& verbose_note() const { return verbose_note_; }
   /// Whether the output, as it is written, is a terminal; known once the
   /// output is open (see StreamTranslator::begin).
   bool output_is_terminal() const { return output_is_terminal_; }
@@ -65,7 +66,9 @@ class CliFile {
   platform::PathFiles* paths_ = nullptr;
   ByteString program_;
   ByteString path_;
+  ByteString kind_name_;
   ByteString output_name_;
+  ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
   bool output_is_terminal_ = false;
   std::function<void()> signal_check_;
@@ -77,13 +80,25 @@ class StreamTranslator {
  public:
   virtual ~StreamTranslator() = default;
   /// Called once the input and the output are open, before the first bytes:
-  /// the file then tells what the output is. Throws FileFailure to refuse it.
+  /// the file then tells what the output is. Throws (fail_file) to refuse it.
   virtual void begin() {}
   /// Takes the next bytes of the input; returns the output they make, valid
-  /// until the next call. Throws FileFailure to end the file's conversion.
+  /// until the next call. Throws (fail_file) to end the file's conversion.
   virtual ByteView feed(ByteView bytes) = 0;
   /// The rest of the output, after the last byte.
   virtual ByteView finish() = 0;
+};
+
+/// The start of the input, as FileSetup::examine is shown it.
+struct InputStart {
+  /// The first bytes of the input, all that has been read of it so far.
+  ByteView bytes;
+  /// The end of the input has been reached: `bytes` is all of it.
+  bool whole = false;
+  /// No more bytes will be read for the look (the end, or a full block).
+  bool last_look = false;
+  /// The input is a pipe, a terminal or a device, whose reads may wait.
+  bool may_wait = false;
 };
 
 /// How one file is converted with the options the program took.
@@ -94,12 +109,19 @@ struct FileSetup {
   ByteString line_end;
   /// A lone LF ends a line too.
   bool lf_ends_line = false;
+  /// A last line without a line end gets none in the output either.
+  bool open_end_kept = false;
   /// Written before the first line.
   ByteString lead;
   /// Called after the last line, for warnings that sum up the file.
   std::function<void()> finish;
   /// What -v counts in the file's lines_done ("line"; "row" for a screen).
   const char* counted_as = "line";
+  /// When set, shown the start of the input before any of it is converted,
+  /// and again with more of it (up to one block) while it returns false: by
+  /// what it sees it may put another conversion into `setup` (a program's
+  /// listing, say), or refuse the input (fail_file).
+  std::function<bool(const InputStart& start, FileSetup& setup)> examine;
 };
 
 /// What one program brings to the command line: its name and help, its own
@@ -117,18 +139,22 @@ class CliProgram {
   virtual ByteString help_notes() const { return {}; }
   /// The program's own options; their ids are its own and start at 100.
   virtual const std::vector<OptionSpec>& options() const = 0;
-  /// Takes one of its own options; returns what is wrong with it, or "".
-  virtual ByteString take_option(int id, ByteView value) = 0;
-  /// Takes -u (UTF-8 on the PC side); returns what is wrong, or "".
-  virtual ByteString take_utf8(bool utf8) = 0;
+  /// Takes one of its own options; throws a usage error (fail_usage) for
+  /// what is wrong with it.
+  virtual void take_option(int id, ByteView value) = 0;
+  /// Takes -u (UTF-8 on the PC side); throws a usage error for what is wrong.
+  virtual void take_utf8(bool utf8) = 0;
   /// The extension of the outputs of -d as --help names it (".txt").
   virtual ByteString output_extension() const = 0;
   /// That extension once the options are taken (an option may choose
   /// another kind of output).
   virtual ByteString chosen_extension() const { return output_extension(); }
   /// Called once every option has been taken, before any file is touched:
-  /// returns what is wrong with the options together (a usage error), or "".
-  virtual ByteString check_options() const { return {}; }
+  /// throws a usage error for what is wrong with the options together.
+  virtual void check_options() const {}
+  /// Whether the options ask for the directories of disk images: each operand
+  /// is then an image, and its listing (IMAGE:$) goes to standard output.
+  virtual bool lists_directories() const { return false; }
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };
@@ -143,6 +169,11 @@ inline constexpr int kCliUsage = 2;
 /// status 128 plus the signal, once the file being written has been removed.
 int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
+
+/// A name as messages show it: as it is, unless it holds a control character
+/// (a newline would split the one-line message), then quoted as a shell
+/// would take it back, the way GNU tools show such names: 'a'$'\n''b'.
+ByteString shown_name(ByteView name);
 
 /// The output name of `input` in `directory` for -d: the input's last path
 /// component with its extension (from its last dot, unless that is its first

@@ -27,6 +27,14 @@ void LineWriter::attach(platform::FileHandle handle, ByteView line_end) {
   keeps_up_ = run_.os.reads_may_wait(handle);
 }
 
+void LineWriter::attach_borrowed(platform::FileHandle handle, ByteView line_end) {
+  line_end_ = ByteString(line_end);
+  handle_ = handle;
+  open_ = true;
+  stream_ = true;
+  borrowed_ = true;
+}
+
 void LineWriter::write_bytes(ByteView bytes) {
   bytes_written_ += bytes.size();
   put(bytes);
@@ -36,7 +44,7 @@ void LineWriter::create(ByteView dos_name, ByteView line_end) {
   line_end_ = ByteString(line_end);
   const platform::OpenResult result = run_.os.create_exclusive(ByteString(dos_name));
   if (result.error != DosError::none) {
-    fail(output_create_error(result.error), Site::output_create, result.error);
+    fail(output_create_error(result.error), Site::output_create, result.error, result.os_error);
   }
   handle_ = result.handle;
   open_ = true;
@@ -108,9 +116,9 @@ void LineWriter::write_block() {
     // The disk is full: the file keeps what it took and is closed at once.
     open_ = false;
     run_.os.close(handle_);
-    fail(kErrDiskFull, Site::output_write, result.error);
+    fail(kErrDiskFull, Site::output_write, result.error, result.os_error);
   }
-  fail(write_error(result.error), Site::output_write, result.error);
+  fail(write_error(result.error), Site::output_write, result.error, result.os_error);
 }
 
 void LineWriter::spill() {
@@ -125,6 +133,7 @@ void LineWriter::close() {
     fail(file_error(error), Site::output_seek, error);
   }
   open_ = false;
+  if (borrowed_) return;
   if (const DosError error = run_.os.close(handle_); error != DosError::none) {
     fail(file_error(error), Site::output_close, error);
   }
@@ -133,6 +142,7 @@ void LineWriter::close() {
 void LineWriter::close_quietly() {
   if (!open_) return;
   open_ = false;
+  if (borrowed_) return;
   if (cut_pending_) run_.os.truncate_here(handle_);
   if (count_ > 0) run_.os.write(handle_, block_.get(), count_);
   count_ = 0;

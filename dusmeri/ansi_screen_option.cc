@@ -7,6 +7,7 @@
 #include "ansi/ansi_terminal.h"
 #include "chars/cbm_palette.h"
 #include "chars/cp437.h"
+#include "cli/screen_values.h"
 #include "dusmeri/charset_tables.h"
 #include "dusmeri/pc_line_filter.h"
 #include "dusmeri/pc_text_translator.h"
@@ -28,27 +29,17 @@ std::vector<OptionSpec> ansi_options(int first_id) {
   };
 }
 
-ByteString take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value) {
+void take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value) {
   switch (id - first_id) {
     case kAnsi:
       choices.ansi = true;
       break;
     case kWidth:
-      if (value == "40") {
-        choices.width = 40;
-      } else if (value == "80") {
-        choices.width = 80;
-      } else {
-        return "invalid width '" + ByteString(value) + "' (choose 40 or 80)";
-      }
+      choices.width = read_screen_width(value);
       choices.screen_options.emplace_back("--width");
       break;
     case kBackground:
-      choices.background = cbm_palette::parse_colour(value);
-      if (!choices.background) {
-        return "invalid colour '" + ByteString(value) +
-               "' (a name such as blk or lblu, or 0 to 15)";
-      }
+      choices.background = read_screen_colour(value);
       choices.screen_options.emplace_back("--background");
       break;
     case kClear:
@@ -56,17 +47,17 @@ ByteString take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView
       choices.screen_options.emplace_back("--clear");
       break;
   }
-  return {};
 }
 
-ByteString check_ansi_options(const AnsiChoices& choices, const TextChoices& text) {
+void check_ansi_options(const AnsiChoices& choices, const TextChoices& text) {
   if (!choices.ansi) {
-    if (choices.screen_options.empty()) return {};
-    return choices.screen_options.front() + " goes only with --ansi";
+    if (!choices.screen_options.empty()) {
+      fail_usage(choices.screen_options.front() + " goes only with --ansi");
+    }
+    return;
   }
-  if (text.names) return "-c (--names) does not go with --ansi";
-  if (text.classic) return "--classic does not go with --ansi";
-  return {};
+  if (text.names) fail_usage("-c (--names) does not go with --ansi");
+  if (text.classic) fail_usage("--classic does not go with --ansi");
 }
 
 namespace {
@@ -79,13 +70,13 @@ class AnsiScreenStream final : public StreamTranslator {
       : width_(options.plan.width), file_(file), reader_(with_signal_check(std::move(options))) {}
 
   ByteView feed(ByteView bytes) override {
-    if (!reader_.feed(bytes)) throw FileFailure{reader_.finish().error};
+    if (!reader_.feed(bytes)) fail_file(reader_.finish().error);
     return {};
   }
 
   ByteView finish() override {
     const ansi::AnsiConversion screen = reader_.finish();
-    if (!screen.error.empty()) throw FileFailure{screen.error};
+    if (!screen.error.empty()) fail_file(screen.error);
     if (const ansi::DroppedCharacters& d = screen.dropped; d.count > 0) {
       file_.warn(dropped_characters_warning(d.count, d.line, d.column));
     }
@@ -110,6 +101,10 @@ class AnsiScreenStream final : public StreamTranslator {
                  std::to_string(width_) + " left out" +
                  (width_ < 80 ? " (--width=80 keeps 80 columns)" : ""));
     }
+    // The background as kelvaro --background takes it, to show the screen.
+    file_.set_verbose_note(
+        "background " +
+        ByteString(cbm_palette::kColours[static_cast<std::size_t>(screen.plan.background)].name));
     out_ = screen.cbm;
     return out_;
   }

@@ -1,10 +1,11 @@
 #include "kelvaro/screen_output.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "ansi/sauce.h"
+#include "cli/screen_values.h"
+#include "screen/charset_guess.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
 
@@ -22,47 +23,82 @@ enum ScreenOption : int {
   kScale,
   kColor,
   kNoQuotes,
+  kScrollBack,
 };
 
 constexpr int kMaxRows = 1000;
 constexpr int kMaxScale = 16;
 // The largest picture drawn: its pixels are held in memory, a byte each.
 constexpr long long kMaxPixels = 64LL << 20;
-
-// A whole number from `low` to `high`, or nothing.
-std::optional<int> number_in(ByteView value, int low, int high) {
-  int n = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (error != std::errc() || end != value.data() + value.size() || n < low || n > high) {
-    return std::nullopt;
-  }
-  return n;
-}
+// What a default font that cannot be opened is told with.
+constexpr const char* kInstallFonts =
+    " (install fonts-sixtyfour and fonts-unifont, or choose a font with --font=FILE)";
 
 std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
+// The shape of a file's screen, its character set chosen or else guessed
+// from the first bytes the file gives, once they are there; -v tells which.
+class ScreenStart {
+ public:
+  ScreenStart(const cbm_screen::ScreenShape& shape, std::optional<CbmCharset> chosen, CliFile& file)
+      : shape_(shape), chosen_(chosen), file_(file) {}
+
+  /// The shape without its character set.
+  const cbm_screen::ScreenShape& shape() const { return shape_; }
+  cbm_screen::ScreenShape shape_for(ByteView first) const {
+    cbm_screen::ScreenShape shape = shape_;
+    if (chosen_) {
+      shape.charset = *chosen_;
+      return shape;
+    }
+    const cbm_screen::CharsetGuess guess = cbm_screen::guess_charset(as_bytes(first));
+    shape.charset = guess.set;
+    const char* set = guess.set == CbmCharset::text ? "text" : "graphics";
+    switch (guess.reason) {
+      case cbm_screen::CharsetGuess::Reason::switch_code:
+        file_.set_verbose_note("in the character set its switch codes choose");
+        break;
+      case cbm_screen::CharsetGuess::Reason::letters:
+        file_.set_verbose_note(std::string("drawn in the ") + set + " set, as its letters read");
+        break;
+      case cbm_screen::CharsetGuess::Reason::no_evidence:
+        file_.set_verbose_note(std::string("drawn in the ") + set +
+                               " set, nothing telling another");
+        break;
+    }
+    return shape;
+  }
+
+ private:
+  cbm_screen::ScreenShape shape_;
+  std::optional<CbmCharset> chosen_;
+  CliFile& file_;
+};
+
 class TextScreen final : public StreamTranslator {
  public:
-  TextScreen(const cbm_screen::ScreenShape& shape, ColourChoice colour, int background,
-             CliFile& file)
-      : shape_(shape), colour_(colour), background_(background), file_(file) {}
+  TextScreen(const ScreenStart& start, ColourChoice colour, int background, CliFile& file)
+      : start_(start), colour_(colour), background_(background), file_(file) {}
 
   // Colours or not is known only now, from the output actually written.
   void begin() override {
     const bool colour = colour_ == ColourChoice::always ||
                         (colour_ == ColourChoice::automatic && file_.output_is_terminal());
     renderer_.emplace(out_, colour, background_);
-    screen_.emplace(shape_, &*renderer_);
   }
   ByteView feed(ByteView bytes) override {
     out_.clear();
+    // The character set is chosen from the first bytes there are.
+    if (!screen_ && bytes.empty()) return {};
+    if (!screen_) screen_.emplace(start_.shape_for(bytes), &*renderer_);
     screen_->print(as_bytes(bytes));
     return counted(out_);
   }
   ByteView finish() override {
     out_.clear();
+    if (!screen_) screen_.emplace(start_.shape_for({}), &*renderer_);
     renderer_->finish(*screen_);
     return counted(out_);
   }
@@ -75,7 +111,7 @@ class TextScreen final : public StreamTranslator {
     return out;
   }
 
-  cbm_screen::ScreenShape shape_;
+  ScreenStart start_;
   ColourChoice colour_;
   int background_;
   CliFile& file_;
@@ -85,58 +121,113 @@ class TextScreen final : public StreamTranslator {
 };
 
 // Counts the rows printed as --screen writes them: those that scrolled off,
-// then the screen down to its last row with something on it, a blank row only
-// when a row with something on it follows.
+// then the rows of the screen that TextRenderer::finish writes.
 class RowCounter final : public cbm_screen::ScrollObserver {
  public:
   explicit RowCounter(std::uint64_t* rows) : rows_(rows) {}
-  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset) override {
-    if (std::all_of(row.begin(), row.end(), [](const cbm_screen::Cell& c) { return c.blank(); })) {
-      ++blank_rows_;
-      return;
-    }
-    *rows_ += blank_rows_ + 1;
-    blank_rows_ = 0;
-  }
+  void scrolled_off(std::span<const cbm_screen::Cell>, CbmCharset) override { ++*rows_; }
   void finish(const cbm_screen::Screen& screen) {
-    for (int r = 0; r < screen.rows(); ++r) scrolled_off(screen.row(r), screen.charset());
+    *rows_ += static_cast<std::uint64_t>(cbm_screen::screen_rows_written(screen));
   }
 
  private:
   std::uint64_t* rows_;
-  std::uint64_t blank_rows_ = 0;
+};
+
+// The rows that scroll off a picture's screen, kept to be drawn above it, as
+// many as a picture of at most kMaxPixels holds; one more fails the file.
+class ScrollBack final : public cbm_screen::ScrollObserver {
+ public:
+  ScrollBack(RowCounter& counter, int width, const cbm_screen::PictureStyle& style, int rows)
+      : counter_(counter), width_(width) {
+    // The rows a picture of the maximum size has room for, the screen's own
+    // rows taken off.
+    const cbm_screen::PictureSize one = cbm_screen::picture_size(width, 1, style);
+    const cbm_screen::PictureSize two = cbm_screen::picture_size(width, 2, style);
+    const long long row_pixels = (two.height - one.height) * one.width;
+    const long long border_pixels = (one.height - (two.height - one.height)) * one.width;
+    limit_ = (kMaxPixels - border_pixels) / row_pixels - rows;
+  }
+  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset set) override {
+    counter_.scrolled_off(row, set);
+    if (static_cast<long long>(sets_.size()) >= limit_) {
+      fail_file("more than " + std::to_string(limit_) +
+                " rows scrolled off, more than a picture kelvaro draws holds with the screen; "
+                "leave out --scroll-back, or choose a smaller --scale");
+    }
+    cells_.insert(cells_.end(), row.begin(), row.end());
+    sets_.push_back(set);
+  }
+  /// The rows kept, top to bottom, then those of `screen`.
+  std::vector<cbm_screen::PictureRow> rows_with(const cbm_screen::Screen& screen) const {
+    std::vector<cbm_screen::PictureRow> rows;
+    const auto width = static_cast<std::size_t>(width_);
+    for (std::size_t r = 0; r < sets_.size(); ++r) {
+      rows.push_back(
+          {std::span<const cbm_screen::Cell>(cells_).subspan(r * width, width), sets_[r]});
+    }
+    for (const cbm_screen::PictureRow& row : cbm_screen::screen_rows(screen)) rows.push_back(row);
+    return rows;
+  }
+
+ private:
+  RowCounter& counter_;
+  int width_;
+  long long limit_;
+  std::vector<cbm_screen::Cell> cells_;
+  std::vector<CbmCharset> sets_;
 };
 
 class PictureScreen final : public StreamTranslator {
  public:
-  PictureScreen(const cbm_screen::ScreenShape& shape, std::shared_ptr<cbm_screen::CellFont> font,
-                const cbm_screen::PictureStyle& style, CliFile& file)
-      : rows_(file.lines_done_counter()),
-        screen_(shape, &rows_),
+  PictureScreen(const ScreenStart& start, std::shared_ptr<cbm_screen::CellFont> font,
+                const cbm_screen::PictureStyle& style, bool scroll_back, CliFile& file)
+      : start_(start),
+        rows_(file.lines_done_counter()),
         font_(std::move(font)),
         style_(style),
-        file_(file) {}
+        file_(file) {
+    if (scroll_back) {
+      kept_.emplace(rows_, start_.shape().width, style_, start_.shape().rows);
+    }
+  }
 
   void begin() override {
     if (file_.output_is_terminal()) {
-      throw FileFailure{"will not write a picture to a terminal", file_.output_name()};
+      fail_file("will not write a picture to a terminal", file_.output_name());
     }
   }
   ByteView feed(ByteView bytes) override {
-    screen_.print(as_bytes(bytes));
+    if (!screen_ && bytes.empty()) return {};
+    start_screen(bytes);
+    screen_->print(as_bytes(bytes));
     return {};
   }
   ByteView finish() override {
-    rows_.finish(screen_);
-    ByteString error;
-    out_ = cbm_screen::render_png(screen_, *font_, style_, error);
-    if (!error.empty()) throw FileFailure{error};
+    start_screen({});
+    rows_.finish(*screen_);
+    if (kept_) {
+      const std::vector<cbm_screen::PictureRow> rows = kept_->rows_with(*screen_);
+      out_ =
+          cbm_screen::encode_png(cbm_screen::draw_picture(rows, screen_->width(), *font_, style_));
+    } else {
+      out_ = cbm_screen::render_png(*screen_, *font_, style_);
+    }
     return out_;
   }
 
  private:
+  void start_screen(ByteView first) {
+    if (screen_) return;
+    cbm_screen::ScrollObserver* observer = &rows_;
+    if (kept_) observer = &*kept_;
+    screen_.emplace(start_.shape_for(first), observer);
+  }
+
+  ScreenStart start_;
   RowCounter rows_;
-  cbm_screen::Screen screen_;
+  std::optional<ScrollBack> kept_;
+  std::optional<cbm_screen::Screen> screen_;
   std::shared_ptr<cbm_screen::CellFont> font_;
   cbm_screen::PictureStyle style_;
   CliFile& file_;
@@ -179,33 +270,44 @@ std::vector<OptionSpec> screen_options() {
       {0, "scale", true, kScale},
       {0, "color", true, kColor},
       {0, "no-quote-mode", false, kNoQuotes},
+      {0, "scroll-back", false, kScrollBack},
   };
 }
 
 bool is_screen_option(int id) {
-  return id >= kScreen && id <= kNoQuotes;
+  return id >= kScreen && id <= kScrollBack;
 }
 
 // The long names of the screen options, from kWidth on, for messages.
-constexpr const char* kGivenNames[] = {"--width", "--rows",  "--background", "--border",
-                                       "--font",  "--scale", "--color",      "--no-quote-mode"};
+constexpr const char* kGivenNames[] = {"--width",  "--rows",          "--background",
+                                       "--border", "--font",          "--scale",
+                                       "--color",  "--no-quote-mode", "--scroll-back"};
 
-ByteString check_screen_options(const ScreenChoices& c) {
+void check_screen_options(const ScreenChoices& c) {
   for (const std::string& name : c.given) {
-    if (name == "--font" || name == "--scale") {
-      if (c.output != ScreenOutput::picture) return name + " goes only with --png";
+    if (name == "--font" || name == "--scale" || name == "--scroll-back") {
+      if (c.output != ScreenOutput::picture) fail_usage(name + " goes only with --png");
     } else if (name == "--color") {
-      if (c.output != ScreenOutput::text) return name + " goes only with --screen";
+      if (c.output != ScreenOutput::text) fail_usage(name + " goes only with --screen");
     } else if (c.output == ScreenOutput::none) {
-      return name + " goes only with --screen or --png";
+      fail_usage(name + " goes only with --screen or --png");
     }
   }
-  return {};
+  // Known from the options alone, before any file.
+  if (c.output == ScreenOutput::picture) {
+    const cbm_screen::PictureSize size =
+        cbm_screen::picture_size(c.shape.width, c.shape.rows, c.style());
+    if (size.width * size.height > kMaxPixels) {
+      fail_usage("the picture would be " + std::to_string(size.width) + " by " +
+                 std::to_string(size.height) +
+                 " pixels, more than kelvaro draws; choose a smaller --scale or --rows");
+    }
+  }
 }
 
-ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
+void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   const ByteString v(value);
-  if (id >= kWidth && id <= kNoQuotes) {
+  if (id >= kWidth && id <= kScrollBack) {
     const std::string name = kGivenNames[id - kWidth];
     if (std::find(c.given.begin(), c.given.end(), name) == c.given.end()) c.given.push_back(name);
   }
@@ -214,51 +316,47 @@ ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
     case kPng: {
       const ScreenOutput wanted = id == kScreen ? ScreenOutput::text : ScreenOutput::picture;
       if (c.output != ScreenOutput::none && c.output != wanted) {
-        return "--screen and --png cannot be used together";
+        fail_usage("--screen and --png cannot be used together");
       }
       c.output = wanted;
       break;
     }
     case kWidth:
-      // As every number the options take, with leading zeros or without.
-      if (const auto n = number_in(value, 40, 80); n && (*n == 40 || *n == 80)) {
-        c.shape.width = *n;
-      } else {
-        return "invalid width '" + v + "' (choose 40 or 80)";
-      }
+      c.shape.width = read_screen_width(value);
       break;
     case kRows:
-      if (const auto n = number_in(value, 2, kMaxRows)) {
+      if (const auto n = option_number(value, 2, kMaxRows)) {
         c.shape.rows = *n;
       } else {
-        return "invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) + ")";
+        fail_usage("invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) +
+                   ")");
       }
       break;
     case kBackground:
+      c.background = read_screen_colour(value);
+      break;
     case kBorder:
-      if (const auto colour = cbm_palette::parse_colour(value)) {
-        (id == kBackground ? c.background : c.border) = *colour;
-      } else {
-        return "invalid colour '" + v +
-               "' (a name such as blk, wht, lblu, light blue or gry3, or 0 to 15)";
-      }
+      c.border = read_screen_colour(value);
       break;
     case kFont:
-      if (v.empty()) return "the font file of --font is empty";
+      if (v.empty()) fail_usage("the font file of --font is empty");
       // The chosen font first; Unifont, where installed, fills in its gaps.
       c.fonts = cbm_screen::default_font_files();
       c.fonts.insert(c.fonts.begin(), v);
       c.font_chosen = true;
       break;
     case kScale:
-      if (const auto n = number_in(value, 1, kMaxScale)) {
+      if (const auto n = option_number(value, 1, kMaxScale)) {
         c.scale = *n;
       } else {
-        return "invalid scale '" + v + "' (choose 1 to " + std::to_string(kMaxScale) + ")";
+        fail_usage("invalid scale '" + v + "' (choose 1 to " + std::to_string(kMaxScale) + ")");
       }
       break;
     case kNoQuotes:
       c.shape.quote_mode = false;
+      break;
+    case kScrollBack:
+      c.scroll_back = true;
       break;
     case kColor:
       if (v == "auto" || v == "tty" || v == "if-tty") {
@@ -268,45 +366,34 @@ ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
       } else if (v == "never" || v == "no" || v == "none") {
         c.colour = ColourChoice::never;
       } else {
-        return "invalid argument '" + v + "' for --color (choose auto, always or never)";
+        fail_usage("invalid argument '" + v + "' for --color (choose auto, always or never)");
       }
       break;
   }
-  return {};
 }
 
-std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c, CbmCharset set,
-                                                     CliFile& file) {
-  cbm_screen::ScreenShape shape = c.shape;
-  shape.charset = set;
+std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
+                                                     std::optional<CbmCharset> set, CliFile& file) {
+  const ScreenStart start(c.shape, set, file);
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(
-        std::make_unique<TextScreen>(shape, c.colour, c.background, file));
-  }
-  const long long cell = static_cast<long long>(cbm_screen::kCellPixels) * c.scale;
-  const long long width = c.shape.width * cell + 2LL * cbm_screen::kBorderWidth * c.scale;
-  const long long height = c.shape.rows * cell + 2LL * cbm_screen::kBorderHeight * c.scale;
-  if (width * height > kMaxPixels) {
-    throw FileFailure{"the picture would be " + std::to_string(width) + " by " +
-                      std::to_string(height) +
-                      " pixels, more than kelvaro draws; choose a smaller --scale or --rows"};
+        std::make_unique<TextScreen>(start, c.colour, c.background, file));
   }
   if (!c.font) {
     // A font that is not a regular file (a FIFO would keep the open waiting)
     // is refused before it is opened.
     if (const ByteString fault = file.regular_file_fault(c.fonts.front()); !fault.empty()) {
-      throw FileFailure{"the font " + fault, c.fonts.front()};
+      fail_file("the font " + fault, c.fonts.front());
     }
-    ByteString failed;
-    ByteString error;
-    c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale, failed, error);
-    if (!c.font) {
-      if (!c.font_chosen) error += " (install fonts-unifont, or choose a font with --font=FILE)";
-      throw FileFailure{error, failed};
+    try {
+      c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale);
+    } catch (RunFailure& failure) {
+      if (!c.font_chosen) failure.message += kInstallFonts;
+      throw;
     }
   }
-  return std::make_unique<SauceLeftOut>(std::make_unique<PictureScreen>(
-      shape, c.font, cbm_screen::PictureStyle{c.scale, c.background, c.border}, file));
+  return std::make_unique<SauceLeftOut>(
+      std::make_unique<PictureScreen>(start, c.font, c.style(), c.scroll_back, file));
 }
 
 }  // namespace kelvaro

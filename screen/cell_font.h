@@ -11,8 +11,10 @@
 
 namespace cbm_screen {
 
-/// The fonts a picture is drawn with when none is chosen: GNU Unifont, whose
-/// second file holds the Symbols for Legacy Computing.
+/// The fonts a picture is drawn with when none is chosen: the C-64 font of
+/// Debian's fonts-sixtyfour, drawn on the machine's grid with its strokes two
+/// pixels wide, then GNU Unifont for the glyphs it lacks (its second file
+/// holds the Symbols for Legacy Computing).
 std::vector<std::string> default_font_files();
 
 class CellFont {
@@ -21,11 +23,10 @@ class CellFont {
   using Bitmap = std::vector<std::uint8_t>;
 
   /// Opens the fonts of `files`: the glyph of a character comes from the first
-  /// that has it, else from the first's missing-glyph box. Nothing, with
-  /// `failed` set to the file and `error` to what is wrong with it, when the
-  /// first cannot be opened.
-  static std::unique_ptr<CellFont> open(const std::vector<std::string>& files, int size,
-                                        std::string& failed, std::string& error);
+  /// that has it, else from the first's missing-glyph box. A failure
+  /// (fail_file) naming the first, and what is wrong with it, when it cannot
+  /// be opened or read.
+  static std::unique_ptr<CellFont> open(const std::vector<std::string>& files, int size);
   ~CellFont();
   CellFont(const CellFont&) = delete;
   CellFont& operator=(const CellFont&) = delete;
