@@ -4,6 +4,7 @@
 
 #include "ansi/ansi_terminal.h"
 #include "ansi/cbm_screen_writer.h"
+#include "failure/failure.h"
 
 namespace ansi {
 namespace {
@@ -12,6 +13,15 @@ namespace {
 constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 constexpr char kEndOfText = '\x1A';
 
+[[noreturn]] void fail_utf8(const Utf8Error& error) {
+  fail_file("line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
+            ": invalid UTF-8");
+}
+
+[[noreturn]] void fail_too_tall() {
+  fail_file("the screen is taller than " + std::to_string(kMaxScreenRows) + " rows");
+}
+
 }  // namespace
 
 AnsiScreenReader::AnsiScreenReader(AnsiOptions options)
@@ -19,8 +29,7 @@ AnsiScreenReader::AnsiScreenReader(AnsiOptions options)
 
 AnsiScreenReader::~AnsiScreenReader() = default;
 
-bool AnsiScreenReader::feed(ByteView bytes) {
-  if (!result_.error.empty()) return false;
+void AnsiScreenReader::feed(ByteView bytes) {
   const ByteView text = text_part(tail_.take(bytes));
   if (terminal_) {
     draw(text);
@@ -33,7 +42,6 @@ bool AnsiScreenReader::feed(ByteView bytes) {
       held_ = {};
     }
   }
-  return result_.error.empty();
 }
 
 // What of `bytes` is the screen's text: the text ends at the first Ctrl-Z.
@@ -57,12 +65,11 @@ void AnsiScreenReader::start_drawing(const std::optional<Sauce>& sauce) {
 }
 
 void AnsiScreenReader::draw(ByteView text) {
-  for (std::size_t start = 0; start < text.size() && result_.error.empty(); start += kPieceBytes) {
+  for (std::size_t start = 0; start < text.size(); start += kPieceBytes) {
     if (start > 0 && options_.between_pieces) options_.between_pieces();
     characters_.clear();
     if (!decoder_.decode(text.substr(start, kPieceBytes), characters_)) {
-      result_.error = "line " + std::to_string(decoder_.error()->line) + ", column " +
-                      std::to_string(decoder_.error()->column) + ": invalid UTF-8";
+      fail_utf8(*decoder_.error());
     }
     draw_characters(characters_);
   }
@@ -98,43 +105,28 @@ void AnsiScreenReader::draw_characters(std::u32string_view text) {
     }
     drawn = drawn_;
   }
-  if (!terminal_->write(drawn) && result_.error.empty()) {
-    result_.error = "the screen is taller than " + std::to_string(kMaxScreenRows) + " rows";
-  }
+  if (!terminal_->write(drawn)) fail_too_tall();
 }
 
 AnsiConversion AnsiScreenReader::finish() {
-  if (result_.error.empty()) {
-    const ByteView rest = tail_.finish();
-    const std::optional<Sauce>& sauce = tail_.sauce();
-    if (!terminal_) {
-      if (sauce && sauce->width > kMaxScreenWidth) {
-        result_.error = "its SAUCE record asks for " + std::to_string(sauce->width) +
-                        " columns, more than the " + std::to_string(kMaxScreenWidth) +
-                        " of the widest screen drawn; not converted";
-        return std::move(result_);
-      }
-      start_drawing(sauce);
-      draw(held_);
-      held_ = {};
-    } else if (sauce && ((sauce->width > 0 ? sauce->width : 80) != drawn_with_->width ||
-                         sauce->ice_colours != drawn_with_->ice_colours)) {
-      result_.record_not_followed = sauce;
+  const ByteView rest = tail_.finish();
+  const std::optional<Sauce>& sauce = tail_.sauce();
+  if (!terminal_) {
+    if (sauce && sauce->width > kMaxScreenWidth) {
+      fail_file("its SAUCE record asks for " + std::to_string(sauce->width) +
+                " columns, more than the " + std::to_string(kMaxScreenWidth) +
+                " of the widest screen drawn; not converted");
     }
-    draw(text_part(rest));
+    start_drawing(sauce);
+    draw(held_);
+    held_ = {};
+  } else if (sauce && ((sauce->width > 0 ? sauce->width : 80) != drawn_with_->width ||
+                       sauce->ice_colours != drawn_with_->ice_colours)) {
+    result_.record_not_followed = sauce;
   }
-  if (result_.error.empty() && !decoder_.finish()) {
-    result_.error = "line " + std::to_string(decoder_.error()->line) + ", column " +
-                    std::to_string(decoder_.error()->column) + ": invalid UTF-8";
-  }
-  if (result_.error.empty() && !terminal_->finish()) {
-    result_.error = "the screen is taller than " + std::to_string(kMaxScreenRows) + " rows";
-  }
-  if (!result_.error.empty()) {
-    AnsiConversion failed;
-    failed.error = std::move(result_.error);
-    return failed;
-  }
+  draw(text_part(rest));
+  if (!decoder_.finish()) fail_utf8(*decoder_.error());
+  if (!terminal_->finish()) fail_too_tall();
   if (options_.between_pieces) options_.between_pieces();
   result_.sequences_too_long = terminal_->sequences_too_long();
   if (!options_.utf8) result_.utf8_hint = decoder_.hint();

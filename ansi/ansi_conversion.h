@@ -45,9 +45,6 @@ struct DroppedCharacters {
 };
 
 struct AnsiConversion {
-  /// What is wrong with the file when it cannot be converted; then nothing else
-  /// is set.
-  ByteString error;
   ByteString cbm;
   CbmScreenPlan plan;
   DroppedCharacters dropped;
@@ -79,10 +76,10 @@ class AnsiScreenReader {
   AnsiScreenReader(const AnsiScreenReader&) = delete;
   AnsiScreenReader& operator=(const AnsiScreenReader&) = delete;
 
-  /// Takes the next bytes of the file. Returns false, and takes nothing more,
-  /// once the file cannot be converted (finish then says why).
-  bool feed(ByteView bytes);
-  /// After the last byte: the conversion.
+  /// Takes the next bytes of the file. Throws a RunFailure (fail_file) saying
+  /// what is wrong with the file when it cannot be converted.
+  void feed(ByteView bytes);
+  /// After the last byte: the conversion. Throws as feed does.
   AnsiConversion finish();
 
  private:
@@ -108,7 +105,7 @@ class AnsiScreenReader {
   std::size_t column_ = 1;
 };
 
-/// Converts the whole screen file `file`.
+/// Converts the whole screen file `file`; throws as AnsiScreenReader does.
 AnsiConversion convert_ansi_screen(ByteView file, const AnsiOptions& options);
 
 }  // namespace ansi

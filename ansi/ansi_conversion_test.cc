@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "failure/failure.h"
+
 namespace ansi {
 namespace {
 
@@ -34,7 +36,7 @@ AnsiOptions options_for(bool utf8, int width = 40) {
 AnsiConversion in_pieces(const std::string& file, const AnsiOptions& options, std::size_t piece) {
   AnsiScreenReader reader(options);
   for (std::size_t i = 0; i < file.size(); i += piece) {
-    if (!reader.feed(ByteView(file).substr(i, piece))) break;
+    reader.feed(ByteView(file).substr(i, piece));
   }
   return reader.finish();
 }
@@ -59,7 +61,6 @@ TEST(AnsiScreenReader, DrawsAFileInPiecesAsWhole) {
   };
   for (const Case& c : cases) {
     const AnsiConversion whole = convert_ansi_screen(c.file, options_for(c.utf8));
-    ASSERT_TRUE(whole.error.empty()) << c.what << ": " << whole.error;
     for (const std::size_t piece :
          {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
       const AnsiConversion pieces = in_pieces(c.file, options_for(c.utf8), piece);
@@ -78,8 +79,12 @@ TEST(AnsiScreenReader, DrawsAFileInPiecesAsWhole) {
 TEST(AnsiScreenReader, SaysWhereUtf8IsBrokenWhateverThePieces) {
   for (const std::string& file : {std::string("ab\ncd\xFF"), std::string("ab\ncd\xE2\x96")}) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, file.size()}) {
-      EXPECT_EQ(in_pieces(file, options_for(true), piece).error, "line 2, column 3: invalid UTF-8")
-          << piece;
+      try {
+        in_pieces(file, options_for(true), piece);
+        ADD_FAILURE() << "converted, in pieces of " << piece;
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.message, "line 2, column 3: invalid UTF-8") << piece;
+      }
     }
   }
 }
@@ -91,7 +96,6 @@ TEST(AnsiScreenReader, DrawsALongFileAsItComes) {
   while (text.size() <= kHeldScreenBytes) text += "\x1b[1;1H" + std::string(100, 'x');
   const AnsiConversion asks_80 =
       in_pieces(text + "\x1a" + sauce_record(80, false), options_for(false, 80), 65536);
-  ASSERT_TRUE(asks_80.error.empty()) << asks_80.error;
   EXPECT_FALSE(asks_80.record_not_followed);
   EXPECT_EQ(asks_80.plan.rows, 2);
   const AnsiConversion asks_132 =

@@ -70,13 +70,12 @@ class AnsiScreenStream final : public StreamTranslator {
       : width_(options.plan.width), file_(file), reader_(with_signal_check(std::move(options))) {}
 
   ByteView feed(ByteView bytes) override {
-    if (!reader_.feed(bytes)) fail_file(reader_.finish().error);
+    reader_.feed(bytes);
     return {};
   }
 
   ByteView finish() override {
     const ansi::AnsiConversion screen = reader_.finish();
-    if (!screen.error.empty()) fail_file(screen.error);
     if (const ansi::DroppedCharacters& d = screen.dropped; d.count > 0) {
       file_.warn(dropped_characters_warning(d.count, d.line, d.column));
     }
