@@ -17,7 +17,7 @@ namespace {
 
 // The command line's output appears only when it is whole, so nobody sees its
 // block size: it moves data in large blocks.
-constexpr std::size_t kCliBlockBytes = 64 * 1024;
+constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
@@ -149,12 +149,13 @@ class Runner {
   }
   void end_if_signalled() { stop_if_signalled(os_); }
   platform::FileHandle open_input(const ByteString& path);
+  void examine_start(LineReader& reader, FileSetup& setup);
   platform::FileHandle open_output(const ByteString& path, const ByteString& input,
                                    TempOutput& temp);
   /// The whole of a file, read as an input is, failing past `limit` bytes.
   ByteString read_whole(const ByteString& path, std::size_t limit);
   /// Opens the input of a job: a file, or a file of a disk image.
-  void attach_input(LineReader& reader, const Job& job);
+  void attach_input(LineReader& reader, const Job& job, CliFile& file);
 
   platform::Platform& os_;
   platform::CommandLineFiles& files_;
@@ -265,8 +266,7 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   ByteString bytes;
   for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
     if (bytes.size() + block.size() > limit) {
-      fail_on(path,
-              "is larger than any disk image (" + ByteString(cbm_disk::image_sizes_text()) + ")");
+      fail_on(path, "is larger than any disk image: " + ByteString(cbm_disk::image_sizes_text()));
     }
     bytes += block;
     end_if_signalled();
@@ -275,9 +275,11 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   return bytes;
 }
 
-void Runner::attach_input(LineReader& reader, const Job& job) {
+void Runner::attach_input(LineReader& reader, const Job& job, CliFile& file) {
   if (job.member) {
-    reader.attach_bytes(images_.bytes_of(*job.member));
+    ByteString kind_name;
+    reader.attach_bytes(images_.bytes_of(*job.member, &kind_name));
+    if (!kind_name.empty()) file.set_kind_name(kind_name);
     return;
   }
   // An image given whole where a text is wanted would be read as one, to no
@@ -321,6 +323,24 @@ bool Runner::expand_image(const ImageMember& image, std::vector<Job>& jobs,
   return false;
 }
 
+// The program looks at the start of the input before it is converted, as
+// much of it as it asks for, and may choose another conversion by what it sees.
+void Runner::examine_start(LineReader& reader, FileSetup& setup) {
+  const auto examine = std::move(setup.examine);
+  setup.examine = nullptr;
+  InputStart start;
+  start.may_wait = reader.reads_may_wait();
+  for (;;) {
+    const bool more = reader.read_ahead();
+    start.bytes = reader.block_ahead();
+    start.whole = !more && start.bytes.size() < kCliBlockBytes;
+    start.last_look = !more;
+    end_if_signalled();
+    if (examine(start, setup)) return;
+    if (start.last_look) return;
+  }
+}
+
 // Between the blocks of a whole-input conversion: a pending signal ends it, and
 // before a read that may wait what is written so far reaches an output that is
 // a stream (the rows of a screen that scrolled off are final).
@@ -352,7 +372,8 @@ bool Runner::convert(const Job& job) {
     // Each file is held from the moment it is open, so that any failure after
     // closes it.
     LineReader reader(run_, kCliBlockBytes);
-    attach_input(reader, job);
+    attach_input(reader, job, file);
+    if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
     const platform::FileHandle output =
         open_output(job.output, job.member ? job.member->image : job.input, temp);
@@ -552,7 +573,9 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
   // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
   // whole name exists.
   const auto member_of = [&files](const ByteString& operand) {
-    return image_member(operand, files.info(operand).kind != platform::PathInfo::Kind::missing);
+    return image_member(operand, [&files](const ByteString& path) {
+      return files.info(path).kind != platform::PathInfo::Kind::missing;
+    });
   };
   int status = kCliDone;
   Runner runner(os, files, program, settings);
@@ -578,10 +601,11 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
       settings.directory_missing = true;
       runner.set_directory_missing();
     } else if (dir.kind != platform::PathInfo::Kind::directory) {
-      files.write_stderr(
-          program.name() + ": " + shown_name(settings.directory) + ": " +
-          (dir.os_error != 0 ? files.describe(dir.os_error) : ByteString("Not a directory")) +
-          "\n");
+      files.write_stderr(program.name() + ": " + shown_name(settings.directory) + ": " +
+                         (dir.os_error != 0
+                              ? files.describe(dir.os_error)
+                              : files.describe_cause(platform::DosError::path_not_found)) +
+                         "\n");
       return kCliSomeFailed;
     }
     const ByteString extension = program.chosen_extension();

@@ -25,6 +25,10 @@ class CliFile {
       : files_(files), program_(program), path_(path) {}
 
   const ByteString& path() const { return path_; }
+  /// The name whose extension tells what kind of file it is: the path, or for
+  /// a file inside a disk image its name with its type ("intro.prg").
+  const ByteString& kind_name() const { return kind_name_.empty() ? path_ : kind_name_; }
+  void set_kind_name(ByteView name) { kind_name_ = ByteString(name); }
   /// The number of the line being converted, from 1.
   std::uint64_t line() const { return lines_done_ + 1; }
   std::uint64_t lines_done() const { return lines_done_; }
@@ -56,6 +60,7 @@ class CliFile {
   platform::PathFiles* paths_ = nullptr;
   ByteString program_;
   ByteString path_;
+  ByteString kind_name_;
   ByteString output_name_;
   ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
@@ -77,6 +82,18 @@ class StreamTranslator {
   virtual ByteView finish() = 0;
 };
 
+/// The start of the input, as FileSetup::examine is shown it.
+struct InputStart {
+  /// The first bytes of the input, all that has been read of it so far.
+  ByteView bytes;
+  /// The end of the input has been reached: `bytes` is all of it.
+  bool whole = false;
+  /// No more bytes will be read for the look (the end, or a full block).
+  bool last_look = false;
+  /// The input is a pipe, a terminal or a device, whose reads may wait.
+  bool may_wait = false;
+};
+
 /// How one file is converted with the options the program took.
 struct FileSetup {
   std::unique_ptr<LineTranslator> translator;
@@ -93,6 +110,11 @@ struct FileSetup {
   std::function<void()> finish;
   /// What -v counts in the file's lines_done ("line"; "row" for a screen).
   const char* counted_as = "line";
+  /// When set, shown the start of the input before any of it is converted,
+  /// and again with more of it (up to one block) while it returns false: by
+  /// what it sees it may put another conversion into `setup` (a program's
+  /// listing, say), or refuse the input (fail_file).
+  std::function<bool(const InputStart& start, FileSetup& setup)> examine;
 };
 
 /// What one program brings to the command line: its name and help, its own

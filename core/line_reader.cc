@@ -61,17 +61,23 @@ void LineReader::opened(platform::FileHandle handle) {
   reads_may_wait_ = run_.os.reads_may_wait(handle_);
 }
 
+platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
+  if (!from_memory_) return run_.os.read(handle_, to, size);
+  platform::IoResult result;
+  result.count = std::min(size, memory_.size() - memory_pos_);
+  std::memcpy(to, memory_.data() + memory_pos_, result.count);
+  memory_pos_ += result.count;
+  return result;
+}
+
 bool LineReader::fill_block() {
+  if (end_of_file_) {
+    count_ = pos_ = 0;
+    return false;
+  }
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    platform::IoResult result;
-    if (from_memory_) {
-      result.count = std::min(block_size_, memory_.size() - memory_pos_);
-      std::memcpy(block_.get(), memory_.data() + memory_pos_, result.count);
-      memory_pos_ += result.count;
-    } else {
-      result = run_.os.read(handle_, block_.get(), block_size_);
-    }
+    const platform::IoResult result = read_into(block_.get(), block_size_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.os);
       continue;
@@ -86,6 +92,32 @@ bool LineReader::fill_block() {
     stop_bits(block_.get(), count_, !device_, stops_.get());
     stops_[words] = stops_[words + 1] = 0;
     return count_ > 0;
+  }
+}
+
+bool LineReader::read_ahead() {
+  if (end_of_file_ || count_ >= block_size_) return false;
+  if (pos_ == count_) count_ = pos_ = 0;
+  if (observer_) observer_->before_read(reads_may_wait_);
+  for (;;) {
+    const platform::IoResult result = read_into(block_.get() + count_, block_size_ - count_);
+    if (result.error == platform::DosError::interrupted) {
+      stop_if_signalled(run_.os);
+      continue;
+    }
+    if (result.error != platform::DosError::none) {
+      fail(read_error(result.error), Site::input_read, result.error);
+    }
+    if (result.count == 0) {
+      end_of_file_ = true;
+      return false;
+    }
+    count_ += result.count;
+    bytes_read_ += result.count;
+    const std::size_t words = (count_ + 63) / 64;
+    stop_bits(block_.get(), count_, !device_, stops_.get());
+    stops_[words] = stops_[words + 1] = 0;
+    return true;
   }
 }
 

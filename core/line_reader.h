@@ -98,6 +98,14 @@ class LineReader final {
   /// included), for a caller that reads no lines; empty at the end of the file.
   /// Valid until the next call of any member.
   ByteView read_raw();
+  /// Reads more of the file into the block, after the bytes it holds, so that
+  /// the start of the input can be looked at (block_ahead) before anything of
+  /// it is taken. False when nothing more came: at the end of the file (which
+  /// is then not read again) or with the block full.
+  bool read_ahead();
+  /// Whether a read of the input may keep the program waiting (a pipe, a
+  /// terminal, a device).
+  bool reads_may_wait() const { return reads_may_wait_; }
   /// Whether the last read_line handed out a piece of a line whose rest follows.
   bool line_continues() const { return continues_; }
   /// Whether the line that read_line last handed out (or finished) had a line
@@ -164,6 +172,8 @@ class LineReader final {
   bool reads_may_wait_ = false;  // a pipe or a device
   bool lf_ends_line_ = false;
   bool end_of_data_ = false;
+  /// read_ahead met the end of the file: no read is made again.
+  bool end_of_file_ = false;
   /// A CR ended the last line: an LF that comes next belongs to that line end.
   /// It is looked for when the next byte is wanted, not before, so a line is
   /// never held back waiting for the byte after it.
@@ -181,6 +191,8 @@ class LineReader final {
   /// Bit i: byte i of the block is a stop (see stop_bits); two zero words follow
   /// the block's, so that next_stop may look one word ahead.
   std::unique_ptr<std::uint64_t[]> stops_;
+  /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
+  platform::IoResult read_into(std::uint8_t* to, std::size_t size);
   /// The bytes of attach_bytes, and how far they have been read.
   ByteString memory_;
   std::size_t memory_pos_ = 0;

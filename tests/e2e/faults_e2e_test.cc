@@ -461,5 +461,34 @@ TEST(FaultsCommandLine, AMessageStandardErrorRefusesFailsTheRun) {
   }
 }
 
+// -f replaces a file whose name is as long as a name can be: the moment's
+// name of the replacement, which holds the output's, is cut to fit.
+TEST(FaultsCommandLine, TheLongestNameIsReplaced) {
+  TempDir dir;
+  dir.write("in.seq", "HELLO\r");
+  const std::string name(255, 'x');
+  dir.write(name, "old\r\n");
+  const CliResult r =
+      run_cli({.program = kKelvaro, .args = {"-f", "in.seq", name}, .cwd = dir.path()});
+  EXPECT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(dir.read(name), "hello\r\n");
+  EXPECT_EQ(picture(dir.path()).size(), 2u);
+}
+
+// A file that passes the file size limit is worded as the system words that
+// refusal, not as a full disk: the message says which of the two it was, and
+// no partial output is left.
+TEST(FaultsCommandLine, TheFileSizeLimitIsNamedAsSuch) {
+  TempDir dir;
+  dir.write("in.seq", digit_lines(20'000, 40, "\r"));
+  const CliResult r = run_cli({.program = kKelvaro,
+                               .args = {"in.seq", "out.txt"},
+                               .cwd = dir.path(),
+                               .rlimits = {{RLIMIT_FSIZE, 100'000, 100'000}}});
+  EXPECT_EQ(r.status, ExitStatus::code(1));
+  EXPECT_EQ(r.err, "kelvaro: out.txt: write error: File too large\n");
+  EXPECT_EQ(picture(dir.path()).size(), 1u);
+}
+
 }  // namespace
 }  // namespace e2e
