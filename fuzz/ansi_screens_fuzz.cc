@@ -33,6 +33,7 @@
 #include "ansi/screen_text.h"
 #include "chars/cp437.h"
 #include "dusmeri/charset_tables.h"
+#include "failure/failure.h"
 #include "kelvaro/ansi_output.h"
 #include "screen/cbm_screen.h"
 #include "screen/text_renderer.h"
@@ -156,8 +157,12 @@ void kelvaro_way(std::uint8_t setup, ByteView bytes) {
   read.plan.background = ansi::nearest_cbm_colour(
       ansi::kPcColours[static_cast<std::size_t>(ansi::pc_colour_of_cbm(background))]);
   read.plan.width = fit ? 80 : 40;
-  const ansi::AnsiConversion back = ansi::convert_ansi_screen(out, read);
-  if (!back.error.empty()) fail("the screen written cannot be read back");
+  ansi::AnsiConversion back;
+  try {
+    back = ansi::convert_ansi_screen(out, read);
+  } catch (const RunFailure&) {
+    fail("the screen written cannot be read back");
+  }
   check_plan(back.plan);
   // A screen that never scrolled and stayed in one set comes back cell for cell.
   if (!scrolled.rows.empty() || fit || back.plan.rows > shape.rows) return;
@@ -200,8 +205,11 @@ void dusmeri_way(std::uint8_t setup, ByteView bytes) {
     bytes.remove_prefix(2);
   }
   if (const int colour = setup >> 4; colour != 0) read.plan.background = colour == 15 ? 0 : colour;
-  const ansi::AnsiConversion conversion = ansi::convert_ansi_screen(bytes, read);
-  if (conversion.error.empty()) check_plan(conversion.plan);
+  try {
+    check_plan(ansi::convert_ansi_screen(bytes, read).plan);
+  } catch (const RunFailure&) {
+    // a file that cannot be drawn, said in a message
+  }
 }
 
 }  // namespace

@@ -99,7 +99,6 @@ TEST(KelvaroAnsi, ReadBackByDusmeriEveryCellWhoseGlyphBothSidesHave) {
       return dusmeri::translate_unicode_char(c, {set, dusmeri::TableForm::mended});
     };
     const ansi::AnsiConversion back = ansi::convert_ansi_screen(ansi_of(screen), read);
-    ASSERT_EQ(back.error, "");
     const cbm_screen::Screen again = printed(back.cbm, set, 110);
 
     int compared = 0;
