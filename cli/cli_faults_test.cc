@@ -40,7 +40,7 @@ struct Batch {
     os.add_file("out/b.txt", "old\r\n");
     files.directories.insert("out");
     const std::vector<ByteString> args = {"-f", "-d", "out", "a.seq", "b.seq"};
-    status = run_command_line(os, files, *kelvaro::make_cli_program(), args);
+    status = run_command_line(os, os, files, *kelvaro::make_cli_program(), args);
   }
   const ByteString* file(const ByteString& name) const {
     const auto found = os.files.find(name);

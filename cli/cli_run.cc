@@ -124,13 +124,13 @@ FailureText failure_text(const RunFailure& failure) {
 
 class Runner {
  public:
-  Runner(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
-         const Settings& settings)
-      : os_(os),
+  Runner(platform::Process& process, platform::FileIo& io, platform::CommandLineFiles& files,
+         CliProgram& program, const Settings& settings)
+      : process_(process),
         files_(files),
         program_(program),
         settings_(settings),
-        run_(os, false),
+        run_(io, process, process, false),
         directory_missing_(settings.directory_missing) {}
 
   bool convert(const Job& job);
@@ -151,19 +151,19 @@ class Runner {
     }
     temp_ = {};
   }
-  void end_if_signalled() { stop_if_signalled(os_); }
+  void end_if_signalled() { stop_if_signalled(process_); }
   /// Ends the process by a signal that arrived while something failed: the
   /// failure was most likely the signal's interruption, not worth a message.
   void end_if_signal_came(ByteView output) {
-    if (const int signal = os_.pending_signal(); signal != 0) {
+    if (const int signal = process_.pending_signal(); signal != 0) {
       discard_temp(output);
-      os_.exit_program(128 + signal);
+      process_.exit_program(128 + signal);
     }
   }
   platform::FileHandle open_input(const ByteString& path);
   platform::FileHandle open_output(const ByteString& path, const ByteString& input);
 
-  platform::Platform& os_;
+  platform::Process& process_;
   platform::CommandLineFiles& files_;
   CliProgram& program_;
   const Settings& settings_;
@@ -273,14 +273,15 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
 // a stream (the rows of a screen that scrolled off are final).
 class StreamGate final : public ReadObserver {
  public:
-  StreamGate(platform::Platform& os, LineWriter& writer) : os_(os), writer_(writer) {}
+  StreamGate(const platform::SignalWatch& signals, LineWriter& writer)
+      : signals_(signals), writer_(writer) {}
   void before_read(bool may_wait) override {
-    stop_if_signalled(os_);
+    stop_if_signalled(signals_);
     if (may_wait) writer_.flush_stream();
   }
 
  private:
-  platform::Platform& os_;
+  const platform::SignalWatch& signals_;
   LineWriter& writer_;
 };
 
@@ -305,7 +306,7 @@ bool Runner::convert(const Job& job) {
     file.set_output_is_terminal(temp_.path.empty() && files_.is_terminal(output));
     reader.set_lf_ends_line(setup.lf_ends_line);
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
-    StreamGate gate(os_, writer);
+    StreamGate gate(process_, writer);
     if (setup.stream) {
       setup.stream->begin();
       reader.set_observer(&gate);
@@ -346,7 +347,7 @@ bool Runner::convert(const Job& job) {
   } catch (const RunFailure& failure) {
     if (failure.signal != 0) {
       discard_temp(job.output);
-      os_.exit_program(128 + failure.signal);
+      process_.exit_program(128 + failure.signal);
     }
     end_if_signal_came(job.output);
     const FailureText text = failure_text(failure);
@@ -443,9 +444,10 @@ int write_info(platform::CommandLineFiles& files, CliProgram& program, const Byt
   return kCliDone;
 }
 
-int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
+int run_command_line(platform::Process& process, platform::FileIo& io,
+                     platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args) {
-  os.start_program();
+  process.start_program();
   std::vector<OptionSpec> specs(std::begin(kCommonOptions), std::end(kCommonOptions));
   specs.insert(specs.end(), program.options().begin(), program.options().end());
   const ParsedArguments parsed = parse_arguments(args, specs);
@@ -530,7 +532,7 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
 
   int status = kCliDone;
   std::set<ByteString> written;
-  Runner runner(os, files, program, settings);
+  Runner runner(process, io, files, program, settings);
   for (const Job& job : jobs) {
     // Two inputs of a batch that would give the same output: the second would
     // replace the first's file, so it is refused.

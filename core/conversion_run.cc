@@ -22,16 +22,17 @@ constexpr std::uint64_t kDotsEveryMs = 40;
 // nor a signal during the wait finds them held back.
 class BlockGate final : public ReadObserver {
  public:
-  BlockGate(RunContext& run, LineWriter& writer, ProgressTicker* ticker)
-      : run_(run), writer_(writer), ticker_(ticker) {}
+  BlockGate(const platform::SignalWatch& signals, platform::Clock& clock, LineWriter& writer,
+            ProgressTicker* ticker)
+      : signals_(signals), clock_(clock), writer_(writer), ticker_(ticker) {}
 
   void before_read(bool may_wait) override {
-    stop_if_signalled(run_.os);
+    stop_if_signalled(signals_);
     if (may_wait) writer_.flush_stream();
     if (!ticker_) return;
     if (may_wait) {
       ticker_->show();
-    } else if (const std::uint64_t now = run_.os.monotonic_ms();
+    } else if (const std::uint64_t now = clock_.monotonic_ms();
                now - dots_shown_ms_ >= kDotsEveryMs) {
       dots_shown_ms_ = now;
       ticker_->show();
@@ -39,7 +40,8 @@ class BlockGate final : public ReadObserver {
   }
 
  private:
-  RunContext& run_;
+  const platform::SignalWatch& signals_;
+  platform::Clock& clock_;
   LineWriter& writer_;
   ProgressTicker* ticker_;
   std::uint64_t dots_shown_ms_ = 0;
@@ -108,7 +110,7 @@ ByteView translate_line(const TranslationCache& cache, ByteView line, OutputPlac
 
 std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator& translator,
                             LineWriter& writer, ProgressTicker* ticker, std::uint64_t* lines_done) {
-  BlockGate gate(run, writer, ticker);
+  BlockGate gate(run.signals, run.clock, writer, ticker);
   reader.set_observer(&gate);
   // Asked once: with a plain table, a line whose output cannot break a limit
   // goes straight into the writer's block, with no copy and no check per byte.
@@ -157,7 +159,7 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
             table, reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size(), place));
         lines += taken;
         if (lines_done) *lines_done = lines;
-        stop_if_signalled(run.os);
+        stop_if_signalled(run.signals);
         if (reader.at_end()) break;
         continue;
       }
@@ -192,7 +194,7 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
     }
     ++lines;
     if (lines_done) *lines_done = lines;
-    stop_if_signalled(run.os);
+    stop_if_signalled(run.signals);
     if (reader.at_end()) break;
   }
   reader.set_observer(nullptr);

@@ -67,10 +67,10 @@ Outcome convert(const ByteString& text, const RunProfile& profile, const Faults&
     LineByLine slow(cache);
     LineTranslator& translator = line_by_line ? static_cast<LineTranslator&>(slow) : fast;
     LineReader reader(s, f.block_bytes);
-    reader.open("IN.SEQ");
+    reader.open(s.dos_files, "IN.SEQ");
     reader.set_lf_ends_line(f.lf_ends_line);
     LineWriter writer(s, f.block_bytes);
-    writer.create("OUT.TXT", profile.line_end);
+    writer.create(s.dos_files, "OUT.TXT", profile.line_end);
     os.files.at("OUT.TXT").capacity = f.disk_capacity;
     ProgressTicker ticker(s.console);
     got.lines = convert_lines(s, reader, translator, writer, &ticker);
@@ -317,10 +317,10 @@ TEST(ConvertLines, LinesWithBytesTheTableDoesNotCoverGoThroughTheTranslation) {
           run_session(os, [&](Session& s) {
             Bracketing translator(cache, table);
             LineReader reader(s, block);
-            reader.open("IN.TXT");
+            reader.open(s.dos_files, "IN.TXT");
             reader.set_lf_ends_line(lf_ends_line);
             LineWriter writer(s, block);
-            writer.create("OUT.SEQ", profile.line_end);
+            writer.create(s.dos_files, "OUT.SEQ", profile.line_end);
             convert_lines(s, reader, translator, writer, nullptr);
             writer.close();
             reader.close();
@@ -353,13 +353,13 @@ CoreOutcome convert_core(const ByteString& text, bool whole_lines, std::size_t b
   const TranslationCache cache(
       [bytes_out](std::uint8_t b) { return ByteString(bytes_out, static_cast<char>(b)); });
   CoreOutcome got;
-  RunContext run(os, whole_lines);
+  RunContext run(os, os, os, whole_lines);
   try {
     CachedLineTranslator translator(cache);
     LineReader reader(run, block_bytes);
-    reader.open("IN.SEQ");
+    reader.open(os, "IN.SEQ");
     LineWriter writer(run, block_bytes);
-    writer.create("OUT.TXT", "\r");
+    writer.create(os, "OUT.TXT", "\r");
     convert_lines(run, reader, translator, writer, nullptr);
     writer.close();
     reader.close();

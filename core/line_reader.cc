@@ -24,21 +24,21 @@ LineReader::~LineReader() {
   close_quietly();
 }
 
-void LineReader::open(ByteView dos_name) {
+void LineReader::open(platform::DosFiles& files, ByteView dos_name) {
   platform::OpenResult result;
   for (;;) {
-    result = run_.os.open_read(ByteString(dos_name));
+    result = files.open_read(ByteString(dos_name));
     if (result.error != platform::DosError::interrupted) break;
-    stop_if_signalled(run_.os);
+    stop_if_signalled(run_.signals);
   }
   if (result.error != platform::DosError::none) {
     fail(input_open_error(result.error), Site::input_open, result.error);
   }
   opened(result.handle);
-  if (run_.os.file_kind(handle_) == platform::FileKind::character_device) {
+  if (run_.io.file_kind(handle_) == platform::FileKind::character_device) {
     device_ = true;
     block_size_ = 1;
-    if (run_.os.set_raw(handle_) != platform::DosError::none)
+    if (run_.io.set_raw(handle_) != platform::DosError::none)
       fail(kErrHardware, Site::input_device);
   }
 }
@@ -50,15 +50,15 @@ void LineReader::attach(platform::FileHandle handle) {
 void LineReader::opened(platform::FileHandle handle) {
   handle_ = handle;
   open_ = true;
-  reads_may_wait_ = run_.os.reads_may_wait(handle_);
+  reads_may_wait_ = run_.io.reads_may_wait(handle_);
 }
 
 bool LineReader::fill_block() {
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = run_.os.read(handle_, block_.get(), block_size_);
+    const platform::IoResult result = run_.io.read(handle_, block_.get(), block_size_);
     if (result.error == platform::DosError::interrupted) {
-      stop_if_signalled(run_.os);
+      stop_if_signalled(run_.signals);
       continue;
     }
     if (result.error != platform::DosError::none) {
@@ -239,12 +239,12 @@ ByteView LineReader::read_raw() {
 void LineReader::close() {
   if (!open_) return;
   open_ = false;
-  const platform::DosError error = run_.os.close(handle_);
+  const platform::DosError error = run_.io.close(handle_);
   if (error != platform::DosError::none) fail(file_error(error), Site::input_close, error);
 }
 
 void LineReader::close_quietly() {
   if (!open_) return;
   open_ = false;
-  run_.os.close(handle_);
+  run_.io.close(handle_);
 }

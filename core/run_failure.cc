@@ -60,7 +60,7 @@ void fail(int number, Site site, DosError cause) {
   throw RunFailure{number, site, cause, 0};
 }
 
-void stop_if_signalled(const platform::Platform& os) {
-  if (const int signal = os.pending_signal(); signal != 0)
+void stop_if_signalled(const platform::SignalWatch& signals) {
+  if (const int signal = signals.pending_signal(); signal != 0)
     throw RunFailure{0, Site{}, DosError::none, signal};
 }
