@@ -30,8 +30,6 @@ class Canvas {
   const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
   /// The cell at `row`, `col`, adding blank rows down to `row` where needed.
   Cell& cell(int row, int col);
-  /// Every row gone, as when the screen is cleared.
-  void clear() { cells_.clear(); }
 
  private:
   std::size_t index(int row, int col) const {
