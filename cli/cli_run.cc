@@ -14,7 +14,7 @@ namespace {
 
 // The command line's output appears only when it is whole, so nobody sees its
 // block size: it moves data in large blocks.
-constexpr std::size_t kCliBlockBytes = 64 * 1024;
+constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;

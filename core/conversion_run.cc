@@ -1,5 +1,6 @@
 #include "core/conversion_run.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -125,7 +126,7 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
   const TranslationCache* by_lone_runs = nullptr;
   std::size_t run_bytes = 0;
   if (cache && writer.line_place(0) != nullptr) {
-    const ByteString line_end = writer.line_end();
+    const ByteString& line_end = writer.line_end();
     by_runs = &cache->with_line_ends(line_end, false);
     std::size_t most = by_runs->max_length();
     if (reader.lf_ends_line()) {
@@ -152,6 +153,8 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
       }
       const ByteView whole = reader.take_lines(most_bytes, taken, data_bytes, lone_ends);
       if (taken > 0) {
+        // Lone line ends come only where LF ends a line, which made their table.
+        assert(!lone_ends || by_lone_runs != nullptr);
         const TranslationCache& table = lone_ends ? *by_lone_runs : *by_runs;
         std::uint8_t* place = writer.line_place(whole.size() * table.max_length());
         tick(ticker, data_bytes);

@@ -183,7 +183,8 @@ TEST(ConvertLines, LinesAtTheLimitsEndTheSameWay) {
     const bool three = n < 20000;
     ByteString text;
     for (std::size_t i = 0; i < n; ++i) text += three ? half_block : ByteString("a");
-    text = "ab\r\n" + text + "\r\nc";
+    text.insert(0, "ab\r\n");
+    text += "\r\nc";
     const Outcome want = convert(text, profile, {}, true);
     const Outcome got = convert(text, profile, {}, false);
     EXPECT_EQ(got.status, want.status);
@@ -382,7 +383,7 @@ TEST(ConvertLines, LongLinesAtEveryLimitAndOffset) {
     std::vector<std::size_t> offsets;
   } blocks[] = {
       {512, {0, 1, 64, 255, 510, 511}},
-      {64 * 1024, {0, 1, 4095, 32767, 65534, 65535}},
+      {std::size_t{64} * 1024, {0, 1, 4095, 32767, 65534, 65535}},
   };
   for (const auto& b : blocks) {
     for (const std::size_t offset : b.offsets) {
@@ -434,7 +435,7 @@ TEST(ConvertLines, OutputLimitsHoldOnlyForWholeLines) {
     const ByteString text = "ab\r" + line + "\r";
     ByteString want;
     for (const char ch : text) want += ch == '\r' ? ByteString("\r") : ByteString(c.bytes_out, ch);
-    for (const std::size_t block : {std::size_t{512}, std::size_t{64 * 1024}}) {
+    for (const std::size_t block : {std::size_t{512}, std::size_t{64} * 1024}) {
       const CoreOutcome pieces = convert_core(text, false, block, c.bytes_out);
       EXPECT_FALSE(pieces.failure.has_value());
       EXPECT_TRUE(pieces.file == want) << "the output differs";

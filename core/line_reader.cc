@@ -132,7 +132,7 @@ ByteView LineReader::read_line_by_bytes() {
   std::uint8_t byte = 0;
   if (!take(byte)) {
     // The data end right after a piece: that ends its line.
-    if (resumed) return {reinterpret_cast<const char*>(line), 0};
+    if (resumed) return {};
     fail(kErrNoData, Site::no_data);
   }
   auto push = [&](std::uint8_t b) {
