@@ -1,6 +1,9 @@
 #include "ansi/cbm_screen_plan.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <tuple>
 
 #include "chars/cbm_codes.h"
 
@@ -61,6 +64,17 @@ double shade_ink(char32_t c) {
   }
 }
 
+// A colour as one number, and back.
+std::uint32_t packed(Rgb rgb) {
+  return (static_cast<std::uint32_t>(rgb.r) << 16) | (static_cast<std::uint32_t>(rgb.g) << 8) |
+         rgb.b;
+}
+
+Rgb unpacked(std::uint32_t key) {
+  return {static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+          static_cast<std::uint8_t>(key)};
+}
+
 class Planner {
  public:
   Planner(const CbmPlanOptions& options, int background)
@@ -73,9 +87,7 @@ class Planner {
 
   CbmCell cell(const Cell& pc) {
     const int fg = colour(pc.fg);
-    // Where the file left the PC's default background, a screen of the
-    // background the user chose shows that one.
-    const int bg = pc.default_background && options_.background ? background_ : colour(pc.bg);
+    const int bg = colour(pc.bg);
     switch (pc.glyph) {
       case kFullBlock:
         return solid(fg);
@@ -107,8 +119,7 @@ class Planner {
 
  private:
   int colour(Rgb rgb) {
-    const std::uint32_t key = (static_cast<std::uint32_t>(rgb.r) << 16) |
-                              (static_cast<std::uint32_t>(rgb.g) << 8) | rgb.b;
+    const std::uint32_t key = packed(rgb);
     for (const auto& [k, v] : cache_) {
       if (k == key) return v;
     }
@@ -161,30 +172,73 @@ class Planner {
   std::vector<std::pair<std::uint32_t, int>> cache_;
 };
 
-// The colour most of the canvas's cells show around their glyphs.
-int commonest_background(const Canvas& canvas, int width) {
-  std::array<std::uint64_t, 16> counts{};
+// The colours a cell shows, as the nearest CBM colours: its paper and the ink
+// of its glyph, the same where it shows one colour only (a blank, a full
+// block, a glyph or two halves in one colour).
+struct Look {
+  int paper;
+  int ink;
+};
+
+}  // namespace
+
+int best_background(const Canvas& canvas, const CbmPlanOptions& options) {
+  // The CBM shows a cell of two colours whole only where one of them is the
+  // screen's background, and a cell of one colour whole on any background: the
+  // background that keeps the most cells is the colour the most cells of two
+  // colours have. Of two that keep as many, the colour the most cells show
+  // around their glyphs (the fewest reverse cells), then the lower number.
+  std::map<std::tuple<char32_t, std::uint32_t, std::uint32_t>, std::uint64_t> seen;
+  const int width = std::min(options.width, canvas.width());
   for (int row = 0; row < canvas.rows(); ++row) {
-    for (int col = 0; col < width && col < canvas.width(); ++col) {
+    for (int col = 0; col < width; ++col) {
       const Cell& c = canvas.at(row, col);
-      ++counts[static_cast<std::size_t>(nearest_cbm_colour(c.glyph == kFullBlock ? c.fg : c.bg))];
+      ++seen[{c.glyph, packed(c.fg), packed(c.bg)}];
     }
   }
-  if (canvas.rows() == 0) return nearest_cbm_colour(Cell{}.bg);
+  if (seen.empty()) return nearest_cbm_colour(Cell{}.bg);
+  std::array<std::uint64_t, 16> two_colours{};
+  std::array<std::uint64_t, 16> paper{};
+  for (const auto& [key, count] : seen) {
+    const auto& [glyph, fg, bg] = key;
+    const int f = nearest_cbm_colour(unpacked(fg));
+    const int b = nearest_cbm_colour(unpacked(bg));
+    Look look{b, f};
+    if (glyph == kFullBlock) {
+      look = {f, f};
+    } else if (glyph != kUpperHalf && glyph != kLowerHalf && glyph != kLeftHalf &&
+               glyph != kRightHalf) {
+      // A glyph the table draws as a blank shows its paper only (or its ink
+      // where the table reverses it).
+      const Glyph g = table_glyph(options, glyph);
+      if (g.code == kSpace) look = g.reverse ? Look{f, f} : Look{b, b};
+    }
+    paper[static_cast<std::size_t>(look.paper)] += count;
+    if (look.paper != look.ink) {
+      two_colours[static_cast<std::size_t>(look.paper)] += count;
+      two_colours[static_cast<std::size_t>(look.ink)] += count;
+    }
+  }
+  const auto at = [](const std::array<std::uint64_t, 16>& a, int k) {
+    return a[static_cast<std::size_t>(k)];
+  };
   int best = 0;
   for (int i = 1; i < 16; ++i) {
-    if (counts[static_cast<std::size_t>(i)] > counts[static_cast<std::size_t>(best)]) best = i;
+    if (at(two_colours, i) > at(two_colours, best) ||
+        (at(two_colours, i) == at(two_colours, best) && at(paper, i) > at(paper, best))) {
+      best = i;
+    }
   }
   return best;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 CbmScreenPlan plan_cbm_screen(const Canvas& canvas, const CbmPlanOptions& options) {
   CbmScreenPlan plan;
   plan.width = options.width;
   plan.rows = canvas.rows();
-  plan.background = options.background.value_or(commonest_background(canvas, options.width));
+  plan.background = options.background ? *options.background : best_background(canvas, options);
   plan.cells.assign(static_cast<std::size_t>(plan.rows) * static_cast<std::size_t>(plan.width),
                     CbmCell{});
   Planner planner(options, plan.background);

@@ -32,9 +32,9 @@ struct CbmCell {
 
 struct CbmPlanOptions {
   int width = 40;
-  /// The screen's background colour (0-15); by default the commonest of the
-  /// canvas. One chosen shows where the PC's default background is (the cells
-  /// the file never painted, and those it wrote with no background chosen).
+  /// The screen's background colour (0-15); by default best_background's. The
+  /// PC's cells keep their own colours on any background: a chosen one does
+  /// not stand for the PC's black.
   std::optional<int> background;
   CbmCharset set = CbmCharset::text;
   /// The CBM bytes that the command line's table gives for a character (a
@@ -55,6 +55,13 @@ struct CbmScreenPlan {
                  static_cast<std::size_t>(col)];
   }
 };
+
+/// The background (0-15) that keeps the most of the canvas's cells within
+/// `options.width` whole (shape and both colours): a cell of two colours shows
+/// whole only where one of them is the screen's background, so the colour the
+/// most such cells have; of two that keep as many, the one the most cells show
+/// around their glyphs, then the lower number. Black for an empty canvas.
+int best_background(const Canvas& canvas, const CbmPlanOptions& options);
 
 /// The CBM cells of `canvas`, `options.width` to a row.
 CbmScreenPlan plan_cbm_screen(const Canvas& canvas, const CbmPlanOptions& options);

@@ -97,24 +97,62 @@ TEST(CbmScreenPlan, CountsTheCellsBeyondTheWidthAndFindsTheBackground) {
   EXPECT_EQ(plan_cbm_screen(canvas, plan_options(40)).cells_lost, 2u);
   EXPECT_EQ(plan_cbm_screen(canvas, plan_options(80)).cells_lost, 0u);
 
-  // On a screen of another background, the PC's default one is that
-  // background, and only what shows on it is lost; a black the file chose
-  // stays black.
+  // A chosen background does not stand for the PC's black: every black cell,
+  // painted or not, stays black, and a glyph on it shows in the background.
   Canvas hi(80);
   hi.cell(0, 0) = {U'H', kPcColours[7], kPcColours[0]};
   hi.cell(0, 1) = {U' ', kPcColours[7], kPcColours[0], false};
   hi.cell(0, 60) = {U' ', kPcColours[7], kPcColours[0], false};
   const CbmScreenPlan on_white = plan_cbm_screen(hi, plan_options(40, kWhite));
-  EXPECT_EQ(on_white.cells_lost, 1u);
-  EXPECT_EQ(on_white.at(0, 0), (CbmCell{104, false, cbm(7)}));
+  EXPECT_EQ(on_white.cells_lost, 40u);
+  EXPECT_EQ(on_white.at(0, 0), (CbmCell{104, true, kBlack}));
   EXPECT_EQ(on_white.at(0, 1), (CbmCell{32, true, kBlack}));
-  EXPECT_TRUE(on_white.at(0, 2).blank());
+  EXPECT_EQ(on_white.at(0, 2), (CbmCell{32, true, kBlack}));
 
   Canvas blue(40);
   for (int col = 0; col < 30; ++col)
     blue.cell(0, col) = {U'A', kPcColours[7], kPcColours[4], false};
   EXPECT_EQ(plan_cbm_screen(blue, plan_options(40, std::nullopt)).background, cbm(4));
   EXPECT_EQ(plan_cbm_screen(Canvas(80), plan_options(40, std::nullopt)).background, kBlack);
+}
+
+// The background that keeps the most cells whole, not the commonest colour.
+TEST(CbmScreenPlan, TheBackgroundKeepsTheMostCells) {
+  struct Run {
+    int cells;
+    char32_t glyph;
+    int fg;  // PC colours
+    int bg;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Run> runs;
+    int want;  // PC colour
+  };
+  const std::vector<Case> cases = {
+      {"blanks of one colour keep on any background; text of two colours decides",
+       {{30, U' ', 7, 0}, {10, U'A', 15, 4}},
+       4},
+      {"of two that keep as many, the one more cells show around their glyphs",
+       {{30, U' ', 7, 4}, {10, U'A', 14, 0}},
+       0},
+      {"half blocks count both halves", {{5, U'\u2580', 12, 2}, {3, U'A', 15, 0}}, 2},
+      {"a full block shows its ink only", {{30, U'\u2588', 1, 4}, {3, U'A', 15, 0}}, 0},
+      {"one colour in most cells", {{30, U'A', 5, 5}}, 5},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(40);
+    int col = 0;
+    for (const Run& run : c.runs) {
+      for (int i = 0; i < run.cells; ++i, ++col) {
+        canvas.cell(col / 40, col % 40) = {run.glyph, kPcColours[static_cast<std::size_t>(run.fg)],
+                                           kPcColours[static_cast<std::size_t>(run.bg)], false};
+      }
+    }
+    EXPECT_EQ(best_background(canvas, plan_options(40, std::nullopt)), cbm(c.want)) << c.what;
+    EXPECT_EQ(plan_cbm_screen(canvas, plan_options(40, std::nullopt)).background, cbm(c.want))
+        << c.what;
+  }
 }
 
 // A plan of one row per string: each character a cell, capitals reversed,

@@ -27,6 +27,10 @@ char32_t control(char32_t c) {
 
 }  // namespace
 
+char32_t cp437_control_glyph(std::uint8_t b) {
+  return b < 32 ? kControlGlyphs[b] : 0;
+}
+
 std::u32string decode_cp437_screen(ByteView bytes) {
   std::u32string out;
   out.reserve(bytes.size());

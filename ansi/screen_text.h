@@ -22,6 +22,10 @@ inline constexpr char32_t kLineFeed = 10;
 inline constexpr char32_t kCarriageReturn = 13;
 inline constexpr char32_t kEscape = 27;
 
+/// The glyph of code page 437 for control byte `b` (0 to 31), as the PC's screen
+/// shows it: a space for 0, ☺ for 1 ... ▼ for 31.
+char32_t cp437_control_glyph(std::uint8_t b);
+
 /// The characters of code page 437 text: the six controls above as they are,
 /// every other byte its glyph.
 std::u32string decode_cp437_screen(ByteView bytes);

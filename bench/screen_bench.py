@@ -6,7 +6,8 @@
    PNG: the time of a whole run of each, median of many.
 2. kelvaro --screen on the 64 MiB CBM text of the main benchmark against
    kelvaro -u on the same file.
-3. The peak resident memory of --screen on 1 GiB streamed through a pipe.
+3. The peak resident memory of --screen on 1 GiB streamed through a pipe,
+   and on a long run of cursor-downs (blank rows scrolled off) then a letter.
 
 Prints the medians, the ratios and whether each target is met.
 """
@@ -30,6 +31,7 @@ MIB = 1 << 20
 TARGET_PNG_X_ANSILOVE = 1.0
 TARGET_SCREEN_X_UTF8 = 3.0
 TARGET_RSS_KIB = 8192
+TARGET_FLAT_RATIO = 1.2
 
 
 def ansi_screen(seed):
@@ -138,7 +140,18 @@ def main():
                                args.huge_mib * MIB, work)
             print(f"\nPeak memory of --screen on {args.huge_mib} MiB through a pipe: {rss} KiB   "
                   f"target < {TARGET_RSS_KIB}: {verdict(0 < rss < TARGET_RSS_KIB)}")
-
+        # Memory flat whatever the run's length: 16 times as long, the same peak.
+        peaks = []
+        for mib in (1, 16):
+            downs = os.path.join(work, "downs.seq")
+            with open(downs, "wb") as f:
+                f.write(b"\x11" * (mib * MIB) + b"A")
+            peaks.append(peak_rss_kib([kelvaro, "--screen", "--color=always", "-", "-"], downs,
+                                      os.path.getsize(downs), work))
+        ratio = peaks[1] / peaks[0]
+        print(f"Peak memory of --screen on 1 and 16 MiB of cursor-downs, then a letter: "
+              f"{peaks[0]} and {peaks[1]} KiB   ratio {ratio:4.2f}   target < "
+              f"{TARGET_FLAT_RATIO}: {verdict(ratio < TARGET_FLAT_RATIO)}")
 
 if __name__ == "__main__":
     main()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -112,6 +113,52 @@ TEST(CliFaults, EveryCallOfABatchFailsCleanly) {
   EXPECT_GT(clean.os.calls(FakeCall::read), 2u);
   EXPECT_GT(clean.os.calls(FakeCall::write), 1u);
   EXPECT_GT(clean.files.calls(FakePathCall::commit), 1u);
+}
+
+// A program whose conversion of a.seq runs out of memory, as an allocation the
+// system refuses does: the file fails with a message, the batch goes on.
+class MemoryHungry final : public CliProgram {
+ public:
+  ByteString name() const override { return "kelvaro"; }
+  ByteString help() const override { return {}; }
+  const std::vector<OptionSpec>& options() const override { return options_; }
+  void take_option(int, ByteView) override {}
+  void take_utf8(bool) override {}
+  ByteString output_extension() const override { return ".txt"; }
+  FileSetup setup(CliFile& file) override {
+    struct Stream final : StreamTranslator {
+      explicit Stream(bool hungry) : hungry_(hungry) {}
+      ByteView feed(ByteView bytes) override {
+        if (hungry_) throw std::bad_alloc();
+        return bytes;
+      }
+      ByteView finish() override { return {}; }
+      bool hungry_;
+    };
+    FileSetup setup;
+    setup.stream = std::make_unique<Stream>(file.path() == "a.seq");
+    return setup;
+  }
+
+ private:
+  std::vector<OptionSpec> options_;
+};
+
+TEST(CliFaults, MemoryRefusedFailsTheFileWithAMessage) {
+  FakePlatform os;
+  FakePathFiles files{os};
+  os.add_file("a.seq", "first\r");
+  os.add_file("b.seq", "second\r");
+  files.directories.insert("out");
+  MemoryHungry program;
+  const std::vector<ByteString> args = {"-d", "out", "a.seq", "b.seq"};
+  EXPECT_EQ(run_command_line(os, os, files, program, args), kCliSomeFailed);
+  EXPECT_EQ(files.err, "kelvaro: a.seq: not enough memory to convert it\n");
+  EXPECT_EQ(os.files.count("out/a.txt"), 0u);
+  ASSERT_EQ(os.files.count("out/b.txt"), 1u);
+  EXPECT_EQ(os.files.at("out/b.txt").data, "second\r");
+  EXPECT_EQ(os.open_handles(), 0u);
+  for (const auto& [name, f] : os.files) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
@@ -92,34 +93,25 @@ ByteString counted(std::uint64_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-// Which of the two files a failing operation concerns, and the words for it.
+// Which of the two files a refused call concerns, and the words for it.
 struct FailureText {
   bool about_output;
   ByteString words;
 };
 
-FailureText failure_text(const RunFailure& failure) {
+FailureText failure_text(platform::PathFiles& files, const RunFailure& failure) {
   const Site site = failure.site;
-  const bool output = site == Site::output_create || site == Site::output_cut ||
-                      site == Site::output_write || site == Site::output_seek ||
-                      site == Site::output_close || site == Site::output_device;
-  if (failure.cause == platform::DosError::broken_pipe) {
-    return {true, "write error: broken pipe (nothing reads the output any more)"};
+  const bool output =
+      failure.cause == platform::DosError::broken_pipe || failure.number == kErrDiskFull ||
+      site == Site::output_create || site == Site::output_cut || site == Site::output_write ||
+      site == Site::output_seek || site == Site::output_close || site == Site::output_device;
+  if (failure.os_error == 0 && failure.cause == platform::DosError::none) {
+    return {output, "error " + std::to_string(failure.number)};
   }
-  switch (failure.number) {
-    case kErrDiskFull:
-      return {true, "write error: no space left on device, or the file size limit reached"};
-    case kErrSharing:
-      return {output, output ? "write error: the file is locked or busy"
-                             : "read error: the file is locked or busy"};
-    case kErrAccess:
-      return {output, output ? "write error: permission denied" : "read error: permission denied"};
-    case kErrHardware:
-      return {output,
-              output ? "write error: input/output error" : "read error: input/output error"};
-    default:
-      return {output, "error " + std::to_string(failure.number)};
-  }
+  ByteString words = output ? "write error: " : "read error: ";
+  words += failure.os_error != 0 ? files.describe(failure.os_error)
+                                 : files.describe_cause(failure.cause);
+  return {output, words};
 }
 
 class Runner {
@@ -139,8 +131,8 @@ class Runner {
   void message(ByteView path, ByteView text) {
     files_.write_stderr(program_.name() + ": " + ByteString(path) + ": " + ByteString(text) + "\n");
   }
-  [[noreturn]] void fail_on(ByteView path, ByteView text) {
-    throw FileFailure{ByteString(text), shown_name(path)};
+  [[noreturn]] static void fail_on(ByteView path, ByteView text) {
+    fail_file(text, shown_name(path));
   }
   /// Removes the temporary output, if any, and says so when that fails.
   void discard_temp(ByteView output) {
@@ -337,12 +329,15 @@ bool Runner::convert(const Job& job) {
       files_.write_stderr(program_.name() + ": " + file.path() + " -> " + output_name + ": " +
                           counted(file.lines_done(), setup.counted_as) + ", " +
                           counted(reader.bytes_read(), "byte") + " in, " +
-                          counted(writer.bytes_written(), "byte") + " out\n");
+                          counted(writer.bytes_written(), "byte") + " out" +
+                          (file.verbose_note().empty() ? "" : ", " + file.verbose_note()) + "\n");
     }
     return true;
-  } catch (const FileFailure& failure) {
+  } catch (const std::bad_alloc&) {
+    // The memory a file needs is bounded, but a system may hold back even
+    // that: the file fails with a message, as any other failure.
     end_if_signal_came(job.output);
-    message(failure.path.empty() ? file.path() : failure.path, failure.message);
+    message(file.path(), "not enough memory to convert it");
     discard_temp(job.output);
   } catch (const RunFailure& failure) {
     if (failure.signal != 0) {
@@ -350,9 +345,11 @@ bool Runner::convert(const Job& job) {
       process_.exit_program(128 + failure.signal);
     }
     end_if_signal_came(job.output);
-    const FailureText text = failure_text(failure);
-    if (!text.about_output && job.input != "-" &&
-        files_.info(job.input).kind == platform::PathInfo::Kind::directory) {
+    const FailureText text = failure_text(files_, failure);
+    if (!failure.message.empty()) {
+      message(failure.path.empty() ? file.path() : failure.path, failure.message);
+    } else if (!text.about_output && job.input != "-" &&
+               files_.info(job.input).kind == platform::PathInfo::Kind::directory) {
       message(file.path(), "is a directory");
     } else {
       message(text.about_output ? output_name : file.path(), text.words);
@@ -457,43 +454,40 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
   bool help = false;
   bool version = false;
   bool utf8 = false;
-  for (const auto& [id, value] : parsed.options) {
-    switch (id) {
-      case kDirectory:
-        if (value.empty()) return usage_error(files, program, "the directory of -d is empty");
-        settings.directory = value;
-        break;
-      case kForce:
-        settings.force = true;
-        break;
-      case kVerbose:
-        settings.verbose = true;
-        break;
-      case kHelp:
-        help = true;
-        break;
-      case kVersion:
-        version = true;
-        break;
-      case kUtf8:
-        utf8 = true;
-        break;
-      default:
-        if (const ByteString error = program.take_option(id, value); !error.empty()) {
-          return usage_error(files, program, error);
-        }
+  try {
+    for (const auto& [id, value] : parsed.options) {
+      switch (id) {
+        case kDirectory:
+          if (value.empty()) return usage_error(files, program, "the directory of -d is empty");
+          settings.directory = value;
+          break;
+        case kForce:
+          settings.force = true;
+          break;
+        case kVerbose:
+          settings.verbose = true;
+          break;
+        case kHelp:
+          help = true;
+          break;
+        case kVersion:
+          version = true;
+          break;
+        case kUtf8:
+          utf8 = true;
+          break;
+        default:
+          program.take_option(id, value);
+      }
     }
-  }
-  if (help) return write_info(files, program, program.help() + common_help(program));
-  if (version)
-    return write_info(files, program, program.name() + " (cbmtext) " + kCbmtextVersion + "\n");
-  if (utf8) {
-    if (const ByteString error = program.take_utf8(true); !error.empty()) {
-      return usage_error(files, program, error);
-    }
-  }
-  if (const ByteString error = program.check_options(); !error.empty()) {
-    return usage_error(files, program, error);
+    if (help) return write_info(files, program, program.help() + common_help(program));
+    if (version)
+      return write_info(files, program, program.name() + " (cbmtext) " + kCbmtextVersion + "\n");
+    if (utf8) program.take_utf8(true);
+    program.check_options();
+  } catch (const RunFailure& failure) {
+    // An option that cannot work, alone or with the others: nothing is touched.
+    return usage_error(files, program, failure.message);
   }
 
   std::vector<Job> jobs;

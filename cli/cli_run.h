@@ -13,16 +13,9 @@
 #include "chars/byte_string.h"
 #include "cli/command_line.h"
 #include "core/conversion_run.h"
+#include "failure/failure.h"
 #include "platform/path_files.h"
 #include "platform/platform.h"
-
-/// Thrown by a translation to end the conversion of one file with a message
-/// ("line 4, column 7: invalid UTF-8"); the batch goes on with the next file.
-struct FileFailure {
-  ByteString message;
-  /// The file the message is about; empty for the input file.
-  ByteString path = {};
-};
 
 /// The file being converted, as the translation sees it: its name for messages,
 /// the line being converted, and a way to warn.
@@ -39,6 +32,10 @@ class CliFile {
   std::uint64_t* lines_done_counter() { return &lines_done_; }
   /// Writes "program: path: text" on standard error; the run still succeeds.
   void warn(ByteView text);
+  /// Words the -v line adds for this file (", " before them), as a
+  /// translation finds them; none by default.
+  void set_verbose_note(ByteView note) { verbose_note_ = ByteString(note); }
+  const ByteString& verbose_note() const { return verbose_note_; }
   /// Whether the output, as it is written, is a terminal; known once the
   /// output is open (see StreamTranslator::begin).
   bool output_is_terminal() const { return output_is_terminal_; }
@@ -60,6 +57,7 @@ class CliFile {
   ByteString program_;
   ByteString path_;
   ByteString output_name_;
+  ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
   bool output_is_terminal_ = false;
 };
@@ -70,10 +68,10 @@ class StreamTranslator {
  public:
   virtual ~StreamTranslator() = default;
   /// Called once the input and the output are open, before the first bytes:
-  /// the file then tells what the output is. Throws FileFailure to refuse it.
+  /// the file then tells what the output is. Throws (fail_file) to refuse it.
   virtual void begin() {}
   /// Takes the next bytes of the input; returns the output they make, valid
-  /// until the next call. Throws FileFailure to end the file's conversion.
+  /// until the next call. Throws (fail_file) to end the file's conversion.
   virtual ByteView feed(ByteView bytes) = 0;
   /// The rest of the output, after the last byte.
   virtual ByteView finish() = 0;
@@ -110,18 +108,19 @@ class CliProgram {
   virtual ByteString help_notes() const { return {}; }
   /// The program's own options; their ids are its own and start at 100.
   virtual const std::vector<OptionSpec>& options() const = 0;
-  /// Takes one of its own options; returns what is wrong with it, or "".
-  virtual ByteString take_option(int id, ByteView value) = 0;
-  /// Takes -u (UTF-8 on the PC side); returns what is wrong, or "".
-  virtual ByteString take_utf8(bool utf8) = 0;
+  /// Takes one of its own options; throws a usage error (fail_usage) for
+  /// what is wrong with it.
+  virtual void take_option(int id, ByteView value) = 0;
+  /// Takes -u (UTF-8 on the PC side); throws a usage error for what is wrong.
+  virtual void take_utf8(bool utf8) = 0;
   /// The extension of the outputs of -d as --help names it (".txt").
   virtual ByteString output_extension() const = 0;
   /// That extension once the options are taken (an option may choose
   /// another kind of output).
   virtual ByteString chosen_extension() const { return output_extension(); }
   /// Called once every option has been taken, before any file is touched:
-  /// returns what is wrong with the options together (a usage error), or "".
-  virtual ByteString check_options() const { return {}; }
+  /// throws a usage error for what is wrong with the options together.
+  virtual void check_options() const {}
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };

@@ -32,7 +32,7 @@ void LineReader::open(platform::DosFiles& files, ByteView dos_name) {
     stop_if_signalled(run_.signals);
   }
   if (result.error != platform::DosError::none) {
-    fail(input_open_error(result.error), Site::input_open, result.error);
+    fail(input_open_error(result.error), Site::input_open, result.error, result.os_error);
   }
   opened(result.handle);
   if (run_.io.file_kind(handle_) == platform::FileKind::character_device) {
@@ -62,7 +62,7 @@ bool LineReader::fill_block() {
       continue;
     }
     if (result.error != platform::DosError::none) {
-      fail(read_error(result.error), Site::input_read, result.error);
+      fail(read_error(result.error), Site::input_read, result.error, result.os_error);
     }
     count_ = result.count;
     pos_ = 0;

@@ -36,7 +36,7 @@ void LineWriter::create(platform::DosFiles& files, ByteView dos_name, ByteView l
   line_end_ = ByteString(line_end);
   const platform::OpenResult result = files.create_exclusive(ByteString(dos_name));
   if (result.error != DosError::none) {
-    fail(output_create_error(result.error), Site::output_create, result.error);
+    fail(output_create_error(result.error), Site::output_create, result.error, result.os_error);
   }
   handle_ = result.handle;
   open_ = true;
@@ -108,9 +108,9 @@ void LineWriter::write_block() {
     // The disk is full: the file keeps what it took and is closed at once.
     open_ = false;
     run_.io.close(handle_);
-    fail(kErrDiskFull, Site::output_write, result.error);
+    fail(kErrDiskFull, Site::output_write, result.error, result.os_error);
   }
-  fail(write_error(result.error), Site::output_write, result.error);
+  fail(write_error(result.error), Site::output_write, result.error, result.os_error);
 }
 
 void LineWriter::spill() {

@@ -56,11 +56,10 @@ int file_error(DosError error) {
   return kErrAccess;
 }
 
-void fail(int number, Site site, DosError cause) {
-  throw RunFailure{number, site, cause, 0};
+void fail(int number, Site site, DosError cause, int os_error) {
+  throw RunFailure{.number = number, .site = site, .cause = cause, .os_error = os_error};
 }
 
 void stop_if_signalled(const platform::SignalWatch& signals) {
-  if (const int signal = signals.pending_signal(); signal != 0)
-    throw RunFailure{0, Site{}, DosError::none, signal};
+  if (const int signal = signals.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
 }

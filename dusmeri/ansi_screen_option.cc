@@ -7,6 +7,7 @@
 #include "ansi/sauce.h"
 #include "chars/cbm_palette.h"
 #include "chars/cp437.h"
+#include "cli/screen_values.h"
 #include "dusmeri/charset_tables.h"
 #include "dusmeri/pc_line_filter.h"
 #include "dusmeri/pc_text_translator.h"
@@ -34,21 +35,11 @@ ByteString take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView
       choices.ansi = true;
       break;
     case kWidth:
-      if (value == "40") {
-        choices.width = 40;
-      } else if (value == "80") {
-        choices.width = 80;
-      } else {
-        return "invalid width '" + ByteString(value) + "' (choose 40 or 80)";
-      }
+      choices.width = read_screen_width(value);
       choices.screen_options.emplace_back("--width");
       break;
     case kBackground:
-      choices.background = cbm_palette::parse_colour(value);
-      if (!choices.background) {
-        return "invalid colour '" + ByteString(value) +
-               "' (a name such as blk or lblu, or 0 to 15)";
-      }
+      choices.background = read_screen_colour(value);
       choices.screen_options.emplace_back("--background");
       break;
     case kClear:
@@ -102,8 +93,8 @@ class AnsiScreenStream final : public StreamTranslator {
 
   ByteView feed(ByteView bytes) override {
     if (bytes.size() > kMaxScreenFileBytes - input_.size()) {
-      throw FileFailure{"too large for an ANSI screen (over " +
-                        std::to_string(kMaxScreenFileBytes >> 20) + " MiB)"};
+      fail_file("too large for an ANSI screen (over " + std::to_string(kMaxScreenFileBytes >> 20) +
+                " MiB)");
     }
     input_.append(bytes);
     return {};
@@ -111,7 +102,7 @@ class AnsiScreenStream final : public StreamTranslator {
 
   ByteView finish() override {
     const ansi::AnsiConversion screen = ansi::convert_ansi_screen(input_, options_);
-    if (!screen.error.empty()) throw FileFailure{screen.error};
+    if (!screen.error.empty()) fail_file(screen.error);
     if (const ansi::DroppedCharacters& d = screen.dropped; d.count > 0) {
       file_.warn(dropped_characters_warning(d.count, d.line, d.column));
     }
@@ -130,6 +121,10 @@ class AnsiScreenStream final : public StreamTranslator {
                  std::to_string(options_.plan.width) + " left out" +
                  (options_.plan.width < 80 ? " (--width=80 keeps 80 columns)" : ""));
     }
+    // The background as kelvaro --background takes it, to show the screen.
+    file_.set_verbose_note(
+        "background " +
+        ByteString(cbm_palette::kColours[static_cast<std::size_t>(screen.plan.background)].name));
     out_ = screen.cbm;
     return out_;
   }

@@ -47,7 +47,7 @@ struct TextChoices {
 ByteString check_ansi_options(const AnsiChoices& choices, const TextChoices& text);
 
 /// The conversion of one file as an ANSI screen: the whole file read at once,
-/// one warning for the cells beyond the width, a FileFailure for a file that
+/// one warning for the cells beyond the width, a failure (fail_file) for a file that
 /// cannot be drawn. The options are those check_ansi_options takes.
 FileSetup ansi_file_setup(const AnsiChoices& choices, const TextChoices& text, CliFile& file);
 

@@ -22,7 +22,8 @@ std::optional<std::uint8_t> cbm_code_for_unicode(char32_t c, CbmCharset set);
 /// character code page 437 holds gives translate_ibm_char of its byte, so that
 /// the same text gives the same file in either encoding; any other character
 /// that the set shows itself gives its canonical code (cbm_code_for_unicode);
-/// the rest give nothing (the caller decides whether to transliterate or
+/// a glyph of code page 437's control bytes (♥, ▬, ...) gives its stand-in
+/// (translate_control_glyph); the rest give nothing (the caller decides whether to transliterate or
 /// warn). Pure.
 ByteString translate_unicode_char(char32_t c, CbmTarget target);
 

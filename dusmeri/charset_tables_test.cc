@@ -94,7 +94,7 @@ TEST(TranslateIbmCharGraphics, GraphicsSetCases) {
            Case{0xC5, one(123)},  // ─ │ ┼
            Case{0x9C, one(92)},
            Case{'{', one(179)},
-           Case{'\\', one('/')},
+           Case{'\\', one(109)},  // ╲, not the opposite diagonal
            Case{0xB0, one(166)},
            Case{0x7F, one(94)},
            Case{0xFE, one(190)},  // ░ ⌂ ■
@@ -124,9 +124,12 @@ TEST(TranslateIbmCharGraphics, GraphicsTargetsShowTheGlyphWhereTheSetHasIt) {
       EXPECT_EQ(shown, glyph) << "byte " << k;
     }
     // Else a capital, or a glyph that looks the same in the text set, which the
-    // text table chose: never a graphic symbol of this set standing for a text-set glyph.
+    // text table chose, or the falling diagonal for the backslash: never another
+    // graphic symbol of this set standing for a text-set glyph.
     const bool capital = cbm >= 65 && cbm <= 90;
-    EXPECT_TRUE(shown == glyph || capital || shown == cbm_unicode(cbm, CbmCharset::text))
+    const bool diagonal = glyph == U'\\' && shown == U'\u2572';
+    EXPECT_TRUE(shown == glyph || capital || diagonal ||
+                shown == cbm_unicode(cbm, CbmCharset::text))
         << "byte " << k;
   }
 }
@@ -141,7 +144,7 @@ TEST(TranslateUnicodeChar, CodePage437FirstThenTheCbmGlyph) {
   const CbmCharset graphics = CbmCharset::graphics;
   for (const Case& c : {
            Case{U'\u2660', graphics, one(97)},
-           Case{U'\u2660', text, ""},  // ♠
+           Case{U'\u2660', text, one('*')},  // ♠, a control glyph of code page 437
            Case{U'\u25CF', graphics, one(113)},
            Case{U'\u2713', text, one(186)},
            Case{U'\U0001FB96', text, one(126)},

@@ -93,7 +93,7 @@ class Program final : public CliProgram {
   ByteString help_notes() const override { return kHelpNotes; }
   const std::vector<OptionSpec>& options() const override { return options_; }
   ByteString output_extension() const override { return ".seq"; }
-  ByteString take_option(int id, ByteView value) override {
+  void take_option(int id, ByteView value) override {
     Choices& c = c_;
     switch (id) {
       case kNames:
@@ -103,7 +103,7 @@ class Program final : public CliProgram {
         } else if (value == "petcat") {
           c.style = NameStyle::petcat;
         } else {
-          return "invalid name style '" + ByteString(value) + "' (choose kelvaro or petcat)";
+          fail_usage("invalid name style '" + ByteString(value) + "' (choose kelvaro or petcat)");
         }
         break;
       case kLead:
@@ -118,24 +118,27 @@ class Program final : public CliProgram {
         } else if (value == "graphics") {
           c.target.set = CbmCharset::graphics;
         } else {
-          return "invalid character set '" + ByteString(value) + "' (choose text or graphics)";
+          fail_usage("invalid character set '" + ByteString(value) + "' (choose text or graphics)");
         }
         break;
       default:
-        return take_ansi_option(c.screen, kAnsiOptions, id, value);
+        if (const ByteString error = take_ansi_option(c.screen, kAnsiOptions, id, value);
+            !error.empty()) {
+          fail_usage(error);
+        }
+        return;
     }
     if (c.classic && c.target.set == CbmCharset::graphics) {
-      return "--classic is the table of the text set; it cannot be used with --charset=graphics";
+      fail_usage(
+          "--classic is the table of the text set; it cannot be used with --charset=graphics");
     }
     c.target.form = c.classic ? TableForm::classic : TableForm::mended;
-    return {};
   }
-  ByteString take_utf8(bool utf8) override {
-    c_.utf8 = utf8;
-    return {};
-  }
-  ByteString check_options() const override {
-    return check_ansi_options(c_.screen, text_choices());
+  void take_utf8(bool utf8) override { c_.utf8 = utf8; }
+  void check_options() const override {
+    if (const ByteString error = check_ansi_options(c_.screen, text_choices()); !error.empty()) {
+      fail_usage(error);
+    }
   }
   FileSetup setup(CliFile& file) override {
     Choices& c = c_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "chars/cbm_codes.h"
 #include "chars/cp437.h"
 
 namespace dusmeri {
@@ -15,8 +16,11 @@ constexpr std::uint8_t kUpperHalfBlock = 223;
 constexpr std::uint8_t kLightShade = 176;
 constexpr std::uint8_t kHouse = 127;
 
-constexpr std::uint8_t kMediumShade = 166;  // CBM ▒
-constexpr std::uint8_t kUpArrow = 94;       // CBM ↑
+constexpr std::uint8_t kBackslash = 92;
+
+constexpr std::uint8_t kMediumShade = 166;              // CBM ▒
+constexpr std::uint8_t kGraphicsFallingDiagonal = 109;  // CBM ╲ in the graphics set
+constexpr std::uint8_t kUpArrow = 94;                   // CBM ↑
 
 // The CBM line graphics. IBM box drawing of every line style (single, double and
 // mixed) maps to these by shape alone, since CBM text has single lines only.
@@ -80,9 +84,9 @@ constexpr std::array<std::uint8_t, 128> kUpperHalf = {
 constexpr std::uint8_t cbm_byte_for(unsigned k) {
   if (k >= 65 && k <= 90) return static_cast<std::uint8_t>(k + 32);   // capitals
   if (k >= 97 && k <= 122) return static_cast<std::uint8_t>(k - 32);  // small letters
-  if (k == 92) return '/';                                            // backslash
-  if (k == 95) return 0xA4;                                           // underscore
-  if (k == 96) return '\'';                                           // grave accent
+  if (k == kBackslash) return '/';
+  if (k == 95) return 0xA4;  // underscore
+  if (k == 96) return '\'';  // grave accent
   if (k >= 123 && k <= 127) return kSigns[k - 123];
   if (k >= 128) return kUpperHalf[k - 128];
   return static_cast<std::uint8_t>(k);  // space, punctuation, digits, @ [ ] ^
@@ -194,6 +198,7 @@ constexpr std::uint8_t graphics_cbm_byte_for(unsigned k) {
   if (const auto exact = cbm_code_for(glyph, CbmCharset::graphics)) {
     return cbm_unicode(t, CbmCharset::graphics) == glyph ? t : *exact;
   }
+  if (ibm == kBackslash) return kGraphicsFallingDiagonal;
   if (is_letter_code(t)) return t >= 97 ? static_cast<std::uint8_t>(t - 32) : t;
   if (cbm_unicode(t, CbmCharset::graphics) == cbm_unicode(t, CbmCharset::text)) return t;
   if (ibm == kLightShade) return kMediumShade;
@@ -231,6 +236,77 @@ ByteString translate_ibm_char(std::uint8_t k, CbmTarget target) {
   if (k == kFullBlock) return ByteString(full_block_sequence);  // not in the classic table
   if (k == kRightHalfBlock) return ByteString(right_half_block_sequence);
   if (k == kUpperHalfBlock) return ByteString(upper_half_block_sequence);
+  return {};
+}
+
+}  // namespace dusmeri
+
+namespace dusmeri {
+namespace {
+
+// The stand-ins for the control glyphs of code page 437: the code, and whether
+// it is drawn in reverse video, in each set.
+struct ControlGlyph {
+  char32_t glyph;
+  std::uint8_t text;
+  std::uint8_t graphics;
+  bool reverse = false;
+};
+
+constexpr std::uint8_t kTextCapitalO = 111, kTextCapitalP = 112, kTextCapitalS = 115;
+constexpr std::uint8_t kSmallO = 79, kSmallV = 86, kSmallD = 68;  // O, V, D in the graphics set
+constexpr std::uint8_t kBall = 113, kCircle = 119, kHeart = 115, kDiamond = 122, kClub = 120,
+                       kSpade = 97;
+constexpr std::uint8_t kLeftArrow = 95, kLowerThreeEighths = 185;
+
+// clang-format off
+constexpr std::array<ControlGlyph, 31> kControlGlyphs = {{
+    {0x263A, kTextCapitalO, kCircle},  // ☺
+    {0x263B, kTextCapitalO, kBall},    // ☻
+    {0x2665, kSmallV, kHeart},         // ♥
+    {0x2666, '*', kDiamond},           // ♦
+    {0x2663, '*', kClub},              // ♣
+    {0x2660, '*', kSpade},             // ♠
+    {0x2022, '.', kBall},              // •
+    {0x25D8, '.', kBall, true},        // ◘
+    {0x25CB, kSmallO, kCircle},        // ○
+    {0x25D9, kSmallO, kCircle, true},  // ◙
+    {0x2642, kSmallO, kCircle},        // ♂
+    {0x2640, kSmallO, kCircle},        // ♀
+    {0x266A, kSmallD, kSmallD},        // ♪
+    {0x266B, kSmallD, kSmallD},        // ♫
+    {0x263C, '*', '*'},                // ☼
+    {0x25BA, '>', '>'},                // ►
+    {0x25C4, '<', '<'},                // ◄
+    {0x2195, kUpArrow, kUpArrow},      // ↕
+    {0x203C, '!', '!'},                // ‼
+    {0x00B6, kTextCapitalP, 'P'},      // ¶
+    {0x00A7, kTextCapitalS, 'S'},      // §
+    {0x25AC, kLowerThreeEighths, kLowerThreeEighths},  // ▬
+    {0x21A8, kUpArrow, kUpArrow},      // ↨
+    {0x2191, kUpArrow, kUpArrow},      // ↑
+    {0x2193, kSmallV, kSmallV},        // ↓
+    {0x2192, '>', '>'},                // →
+    {0x2190, kLeftArrow, kLeftArrow},  // ←
+    {0x221F, kBottomLeft, kBottomLeft},  // ∟
+    {0x2194, '-', '-'},                // ↔
+    {0x25B2, kUpArrow, kUpArrow},      // ▲
+    {0x25BC, kSmallV, kSmallV},        // ▼
+}};
+// clang-format on
+
+}  // namespace
+
+ByteString translate_control_glyph(char32_t glyph, CbmTarget target) {
+  const bool graphics = target.set == CbmCharset::graphics;
+  if (!graphics && target.form == TableForm::classic) return {};
+  for (const ControlGlyph& g : kControlGlyphs) {
+    if (g.glyph != glyph) continue;
+    const char code = from_byte(graphics ? g.graphics : g.text);
+    if (!g.reverse) return ByteString(1, code);
+    return ByteString{static_cast<char>(cbm_code::kReverseOn), code,
+                      static_cast<char>(cbm_code::kReverseOff)};
+  }
   return {};
 }
 

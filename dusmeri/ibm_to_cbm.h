@@ -60,13 +60,27 @@ extern const CharTable ibm_to_cbm_mended_table;
 /// ibm_to_cbm_table target t:
 /// 1. where the graphics set shows g itself: t if t shows g there, else the
 ///    canonical code of g (▒ gives 166, π 126, the no-break space 160);
-/// 2. else, where t is a letter: that letter's code 65-90, the graphics set
+/// 2. else the backslash (92), which the text table draws as the opposite
+///    diagonal /, gives the falling diagonal ╲ (109);
+/// 3. else, where t is a letter: that letter's code 65-90, the graphics set
 ///    having capitals only (both "a" and "A" give 65, é gives 69);
-/// 3. else t where it shows the same glyph in both sets;
-/// 4. else a graphics-set stand-in for a target that is a text-set-only glyph:
+/// 4. else t where it shows the same glyph in both sets;
+/// 5. else a graphics-set stand-in for a target that is a text-set-only glyph:
 ///    ░ (176) gives the medium shade 166 and ⌂ (127) the up arrow 94.
 /// No target is a control code.
 extern const CharTable ibm_to_cbm_graphics_table;
+
+/// The CBM bytes that stand in, for `target`, for `glyph` when it is one of the
+/// glyphs code page 437 shows for the control bytes 1 to 31 (☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○
+/// ◙ ♂ ♀ ♪ ♫ ☼ ► ◄ ↕ ‼ ¶ § ▬ ↨ ↑ ↓ → ← ∟ ↔ ▲ ▼), which a PC screen draws where
+/// a file has the byte: the glyph itself where the set shows it (the suits,
+/// the ball and the circle of the graphics set, ↑ and ←), else the nearest
+/// shape (▬ the lower three-eighths block, ∟ the corner └, ► and → the sign >,
+/// ↓ and ▼ a v, ¶ and § the letters P and S, the inverse bullet and circle
+/// the same in reverse video, the suits of the text set a star and the heart
+/// a v). Empty for any other character and for the classic table, which has
+/// no control glyphs. Pure.
+ByteString translate_control_glyph(char32_t glyph, CbmTarget target);
 
 /// The CBM bytes for the IBM byte `k` written for `target`: one byte for every
 /// byte in the target's table (ibm_to_cbm_table for the classic text set,

@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "ansi/screen_text.h"
+#include "chars/cbm_charsets.h"
 #include "tests/bytes.h"
 
 namespace dusmeri {
@@ -228,6 +230,57 @@ TEST(TranslateIbmChar, Lines) {
       {"\"\\\"", "\"/\""},
   };
   for (const Case& c : cases) EXPECT_EQ(translate_line(c.ibm), c.cbm);
+}
+
+// Every glyph a PC screen shows for a control byte has a stand-in in both sets:
+// the glyph itself where the set shows it, and never a control code but the
+// reverse-video pair around one glyph.
+TEST(TranslateControlGlyph, EveryControlGlyphHasAStandInInEachSet) {
+  for (unsigned b = 1; b < 32; ++b) {
+    const char32_t glyph = ansi::cp437_control_glyph(static_cast<std::uint8_t>(b));
+    for (const CbmCharset set : {CbmCharset::text, CbmCharset::graphics}) {
+      const ByteString out = translate_control_glyph(glyph, {set, TableForm::mended});
+      ASSERT_FALSE(out.empty()) << "byte " << b;
+      const bool reverse = out.size() == 3;
+      if (reverse) {
+        EXPECT_EQ(to_byte(out[0]), kReverseOn) << "byte " << b;
+        EXPECT_EQ(to_byte(out[2]), kReverseOff) << "byte " << b;
+      } else {
+        EXPECT_EQ(out.size(), 1u) << "byte " << b;
+      }
+      const std::uint8_t code = to_byte(out[reverse ? 1 : 0]);
+      EXPECT_FALSE(is_cbm_control_code(code)) << "byte " << b;
+      if (const auto exact = cbm_code_for(glyph, set)) {
+        EXPECT_EQ(code, *exact) << "byte " << b;
+      }
+    }
+    EXPECT_EQ(translate_control_glyph(glyph, {CbmCharset::text, TableForm::classic}), "");
+  }
+}
+
+TEST(TranslateControlGlyph, NearestShapes) {
+  struct Case {
+    char32_t glyph;
+    CbmCharset set;
+    ByteString cbm;
+  };
+  const CbmCharset text = CbmCharset::text;
+  const CbmCharset graphics = CbmCharset::graphics;
+  for (const Case& c : {
+           Case{U'\u25AC', text, one_byte(185)},      // ▬ the lower three-eighths block
+           Case{U'\u2665', graphics, one_byte(115)},  // ♥ the graphics set's own
+           Case{U'\u2665', text, one_byte(86)},       // a v
+           Case{U'\u2666', graphics, one_byte(122)},  // ♦
+           Case{U'\u25D8', graphics, bytes({kReverseOn, 113, kReverseOff})},     // ◘
+           Case{U'\u2192', text, ">"},                                           // →
+           Case{U'\u221F', text, one_byte(173)},                                 // ∟ the corner
+           Case{U'\u00A7', text, one_byte(115)},                                 // § a capital S
+           Case{U'\u00A7', graphics, "S"}, Case{U'\u2190', text, one_byte(95)},  // ← the CBM's own
+           Case{U'\u2764', text, ""},  // not a control glyph
+       }) {
+    EXPECT_EQ(translate_control_glyph(c.glyph, {c.set, TableForm::mended}), c.cbm)
+        << static_cast<unsigned>(c.glyph);
+  }
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ void PcTextTranslator::decode_utf8(ByteView line) {
     const char32_t cp = decoded.code_point;
     const std::size_t length = decoded.length;
     if (cp == 0) {
-      throw FileFailure{"line " + std::to_string(file_.line()) + ", column " +
-                        std::to_string(column) + ": invalid UTF-8"};
+      fail_file("line " + std::to_string(file_.line()) + ", column " + std::to_string(column) +
+                ": invalid UTF-8");
     }
     i += length;
     if (cp < 0x80) {

@@ -47,7 +47,7 @@ class PcTextTranslator final : public LineTranslator {
   /// After the last line: one warning for the characters that were dropped.
   void finish();
 
-  /// Throws FileFailure on invalid UTF-8, naming the line and column.
+  /// Fails (fail_file) on invalid UTF-8, naming the line and column.
   ByteView translate(RunContext& run, ByteView line, ProgressTicker* ticker) override;
   /// A piece of a long line: a character or a brace group that may go on in
   /// the next piece waits for it.

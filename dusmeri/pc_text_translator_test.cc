@@ -55,7 +55,7 @@ Reading read_utf8(const std::vector<ByteString>& lines, bool names = false) {
         ++*file.lines_done_counter();
       }
       translator.finish();
-    } catch (const FileFailure& failure) {
+    } catch (const RunFailure& failure) {
       result.failure = failure.message;
     }
   });

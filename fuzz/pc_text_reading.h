@@ -65,7 +65,7 @@ inline Reading read_line_in_pieces(ByteView line, std::size_t piece, bool utf8, 
     }
     got.bytes += setup.translator->translate(run, line.substr(at), nullptr);
     if (setup.finish) setup.finish();
-  } catch (const FileFailure& failure) {
+  } catch (const RunFailure& failure) {
     // The file fails and its output is dropped: what the pieces before gave
     // does not count, nor the warnings about them that a whole line, failing
     // before it looks at its names, never gives.

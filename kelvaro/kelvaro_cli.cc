@@ -131,8 +131,11 @@ class Program final : public CliProgram {
   ByteString chosen_extension() const override {
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
-  ByteString take_option(int id, ByteView value) override {
-    if (is_screen_option(id)) return take_screen_option(c_.screen, id, value);
+  void take_option(int id, ByteView value) override {
+    if (is_screen_option(id)) {
+      take_screen_option(c_.screen, id, value);
+      return;
+    }
     switch (id) {
       case kNames:
         c_.output.mode = ControlMode::convert;
@@ -158,36 +161,32 @@ class Program final : public CliProgram {
         } else if (value == "auto") {
           c_.set = SetChoice::automatic;
         } else {
-          return "invalid character set '" + ByteString(value) +
-                 "' (choose text, graphics or auto)";
+          fail_usage("invalid character set '" + ByteString(value) +
+                     "' (choose text, graphics or auto)");
         }
         break;
     }
     if (c_.output.cp437_shapes && c_.set != SetChoice::text) {
-      return "--classic is the table of the text set; it cannot be used with --charset=" +
-             ByteString(c_.set == SetChoice::graphics ? "graphics" : "auto");
+      fail_usage("--classic is the table of the text set; it cannot be used with --charset=" +
+                 ByteString(c_.set == SetChoice::graphics ? "graphics" : "auto"));
     }
     if (c_.output.cp437_shapes && c_.output.exact) {
-      return "--classic and -x cannot be used together: -x writes no table's shapes";
+      fail_usage("--classic and -x cannot be used together: -x writes no table's shapes");
     }
-    return {};
   }
-  ByteString take_utf8(bool utf8) override {
-    c_.output.utf8 = utf8;
-    return {};
-  }
+  void take_utf8(bool utf8) override { c_.output.utf8 = utf8; }
   // A screen is drawn from the cells, not from the text's translation: the
   // options of the text do nothing there. -u agrees with --screen, whose
   // text is UTF-8, and means nothing for a picture.
-  ByteString check_options() const override {
-    if (ByteString error = check_screen_options(c_.screen); !error.empty()) return error;
+  void check_options() const override {
+    check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
-    if (screen == ScreenOutput::none) return {};
+    if (screen == ScreenOutput::none) return;
     const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
-    if (!text_options_.empty()) return text_options_.front() + " does not go with " + with;
-    if (c_.output.utf8 && screen == ScreenOutput::picture)
-      return "-u (--utf8) does not go with --png";
-    return {};
+    if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
+    if (c_.output.utf8 && screen == ScreenOutput::picture) {
+      fail_usage("-u (--utf8) does not go with --png");
+    }
   }
   FileSetup setup(CliFile& file) override {
     Choices& c = c_;

@@ -1,9 +1,8 @@
 #include "kelvaro/screen_output.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 
+#include "cli/screen_values.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
 
@@ -27,16 +26,8 @@ constexpr int kMaxRows = 1000;
 constexpr int kMaxScale = 16;
 // The largest picture drawn: its pixels are held in memory, a byte each.
 constexpr long long kMaxPixels = 64LL << 20;
-
-// A whole number from `low` to `high`, or nothing.
-std::optional<int> number_in(ByteView value, int low, int high) {
-  int n = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (error != std::errc() || end != value.data() + value.size() || n < low || n > high) {
-    return std::nullopt;
-  }
-  return n;
-}
+// What a default font that cannot be opened is told with.
+constexpr const char* kInstallFonts = " (install fonts-unifont, or choose a font with --font=FILE)";
 
 std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -84,26 +75,17 @@ class TextScreen final : public StreamTranslator {
 };
 
 // Counts the rows printed as --screen writes them: those that scrolled off,
-// then the screen down to its last row with something on it, a blank row only
-// when a row with something on it follows.
+// then the rows of the screen that TextRenderer::finish writes.
 class RowCounter final : public cbm_screen::ScrollObserver {
  public:
   explicit RowCounter(std::uint64_t* rows) : rows_(rows) {}
-  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset) override {
-    if (std::all_of(row.begin(), row.end(), [](const cbm_screen::Cell& c) { return c.blank(); })) {
-      ++blank_rows_;
-      return;
-    }
-    *rows_ += blank_rows_ + 1;
-    blank_rows_ = 0;
-  }
+  void scrolled_off(std::span<const cbm_screen::Cell>, CbmCharset) override { ++*rows_; }
   void finish(const cbm_screen::Screen& screen) {
-    for (int r = 0; r < screen.rows(); ++r) scrolled_off(screen.row(r), screen.charset());
+    *rows_ += static_cast<std::uint64_t>(cbm_screen::screen_rows_written(screen));
   }
 
  private:
   std::uint64_t* rows_;
-  std::uint64_t blank_rows_ = 0;
 };
 
 class PictureScreen final : public StreamTranslator {
@@ -118,7 +100,7 @@ class PictureScreen final : public StreamTranslator {
 
   void begin() override {
     if (file_.output_is_terminal()) {
-      throw FileFailure{"will not write a picture to a terminal", file_.output_name()};
+      fail_file("will not write a picture to a terminal", file_.output_name());
     }
   }
   ByteView feed(ByteView bytes) override {
@@ -127,9 +109,7 @@ class PictureScreen final : public StreamTranslator {
   }
   ByteView finish() override {
     rows_.finish(screen_);
-    ByteString error;
-    out_ = cbm_screen::render_png(screen_, *font_, style_, error);
-    if (!error.empty()) throw FileFailure{error};
+    out_ = cbm_screen::render_png(screen_, *font_, style_);
     return out_;
   }
 
@@ -228,20 +208,29 @@ bool is_screen_option(int id) {
 constexpr const char* kGivenNames[] = {"--width", "--rows",  "--background", "--border",
                                        "--font",  "--scale", "--color",      "--no-quote-mode"};
 
-ByteString check_screen_options(const ScreenChoices& c) {
+void check_screen_options(const ScreenChoices& c) {
   for (const std::string& name : c.given) {
     if (name == "--font" || name == "--scale") {
-      if (c.output != ScreenOutput::picture) return name + " goes only with --png";
+      if (c.output != ScreenOutput::picture) fail_usage(name + " goes only with --png");
     } else if (name == "--color") {
-      if (c.output != ScreenOutput::text) return name + " goes only with --screen";
+      if (c.output != ScreenOutput::text) fail_usage(name + " goes only with --screen");
     } else if (c.output == ScreenOutput::none) {
-      return name + " goes only with --screen or --png";
+      fail_usage(name + " goes only with --screen or --png");
     }
   }
-  return {};
+  // Known from the options alone, before any file.
+  if (c.output == ScreenOutput::picture) {
+    const cbm_screen::PictureSize size =
+        cbm_screen::picture_size(c.shape.width, c.shape.rows, c.style());
+    if (size.width * size.height > kMaxPixels) {
+      fail_usage("the picture would be " + std::to_string(size.width) + " by " +
+                 std::to_string(size.height) +
+                 " pixels, more than kelvaro draws; choose a smaller --scale or --rows");
+    }
+  }
 }
 
-ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
+void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   const ByteString v(value);
   if (id >= kWidth && id <= kNoQuotes) {
     const std::string name = kGivenNames[id - kWidth];
@@ -252,47 +241,40 @@ ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
     case kPng: {
       const ScreenOutput wanted = id == kScreen ? ScreenOutput::text : ScreenOutput::picture;
       if (c.output != ScreenOutput::none && c.output != wanted) {
-        return "--screen and --png cannot be used together";
+        fail_usage("--screen and --png cannot be used together");
       }
       c.output = wanted;
       break;
     }
     case kWidth:
-      // As every number the options take, with leading zeros or without.
-      if (const auto n = number_in(value, 40, 80); n && (*n == 40 || *n == 80)) {
-        c.shape.width = *n;
-      } else {
-        return "invalid width '" + v + "' (choose 40 or 80)";
-      }
+      c.shape.width = read_screen_width(value);
       break;
     case kRows:
-      if (const auto n = number_in(value, 2, kMaxRows)) {
+      if (const auto n = option_number(value, 2, kMaxRows)) {
         c.shape.rows = *n;
       } else {
-        return "invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) + ")";
+        fail_usage("invalid number of rows '" + v + "' (choose 2 to " + std::to_string(kMaxRows) +
+                   ")");
       }
       break;
     case kBackground:
+      c.background = read_screen_colour(value);
+      break;
     case kBorder:
-      if (const auto colour = cbm_palette::parse_colour(value)) {
-        (id == kBackground ? c.background : c.border) = *colour;
-      } else {
-        return "invalid colour '" + v +
-               "' (a name such as blk, wht, lblu, light blue or gry3, or 0 to 15)";
-      }
+      c.border = read_screen_colour(value);
       break;
     case kFont:
-      if (v.empty()) return "the font file of --font is empty";
+      if (v.empty()) fail_usage("the font file of --font is empty");
       // The chosen font first; Unifont, where installed, fills in its gaps.
       c.fonts = cbm_screen::default_font_files();
       c.fonts.insert(c.fonts.begin(), v);
       c.font_chosen = true;
       break;
     case kScale:
-      if (const auto n = number_in(value, 1, kMaxScale)) {
+      if (const auto n = option_number(value, 1, kMaxScale)) {
         c.scale = *n;
       } else {
-        return "invalid scale '" + v + "' (choose 1 to " + std::to_string(kMaxScale) + ")";
+        fail_usage("invalid scale '" + v + "' (choose 1 to " + std::to_string(kMaxScale) + ")");
       }
       break;
     case kNoQuotes:
@@ -306,11 +288,10 @@ ByteString take_screen_option(ScreenChoices& c, int id, ByteView value) {
       } else if (v == "never" || v == "no" || v == "none") {
         c.colour = ColourChoice::never;
       } else {
-        return "invalid argument '" + v + "' for --color (choose auto, always or never)";
+        fail_usage("invalid argument '" + v + "' for --color (choose auto, always or never)");
       }
       break;
   }
-  return {};
 }
 
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c, CbmCharset set,
@@ -321,30 +302,21 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c, CbmCharse
     return std::make_unique<SauceLeftOut>(
         std::make_unique<TextScreen>(shape, c.colour, c.background, file));
   }
-  const long long cell = static_cast<long long>(cbm_screen::kCellPixels) * c.scale;
-  const long long width = c.shape.width * cell + 2LL * cbm_screen::kBorderWidth * c.scale;
-  const long long height = c.shape.rows * cell + 2LL * cbm_screen::kBorderHeight * c.scale;
-  if (width * height > kMaxPixels) {
-    throw FileFailure{"the picture would be " + std::to_string(width) + " by " +
-                      std::to_string(height) +
-                      " pixels, more than kelvaro draws; choose a smaller --scale or --rows"};
-  }
   if (!c.font) {
     // A font that is not a regular file (a FIFO would keep the open waiting)
     // is refused before it is opened.
     if (const ByteString fault = file.regular_file_fault(c.fonts.front()); !fault.empty()) {
-      throw FileFailure{"the font " + fault, c.fonts.front()};
+      fail_file("the font " + fault, c.fonts.front());
     }
-    ByteString failed;
-    ByteString error;
-    c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale, failed, error);
-    if (!c.font) {
-      if (!c.font_chosen) error += " (install fonts-unifont, or choose a font with --font=FILE)";
-      throw FileFailure{error, failed};
+    try {
+      c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale);
+    } catch (RunFailure& failure) {
+      if (!c.font_chosen) failure.message += kInstallFonts;
+      throw;
     }
   }
-  return std::make_unique<SauceLeftOut>(std::make_unique<PictureScreen>(
-      shape, c.font, cbm_screen::PictureStyle{c.scale, c.background, c.border}, file));
+  return std::make_unique<SauceLeftOut>(
+      std::make_unique<PictureScreen>(shape, c.font, c.style(), file));
 }
 
 }  // namespace kelvaro

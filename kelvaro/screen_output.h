@@ -9,6 +9,7 @@
 #include "cli/cli_run.h"
 #include "screen/cbm_screen.h"
 #include "screen/cell_font.h"
+#include "screen/png_renderer.h"
 
 namespace kelvaro {
 
@@ -26,6 +27,7 @@ struct ScreenChoices {
   bool font_chosen = false;
   /// The fonts, opened for the first picture and kept for the batch.
   std::shared_ptr<cbm_screen::CellFont> font;
+  cbm_screen::PictureStyle style() const { return {scale, background, border}; }
   /// The options given that shape a screen, as "--width", in their order:
   /// without --screen or --png they would do nothing.
   std::vector<std::string> given;
@@ -35,16 +37,18 @@ struct ScreenChoices {
 std::vector<OptionSpec> screen_options();
 /// Whether `id` is one of the screen options.
 bool is_screen_option(int id);
-/// Takes one of the screen options; returns what is wrong with it, or "".
-ByteString take_screen_option(ScreenChoices& choices, int id, ByteView value);
+/// Takes one of the screen options; a usage error (fail_usage) for what is
+/// wrong with it.
+void take_screen_option(ScreenChoices& choices, int id, ByteView value);
 
-/// What is wrong with the screen options together: one that goes only with a
-/// screen, or only with the other one, given without it; or "".
-ByteString check_screen_options(const ScreenChoices& choices);
+/// A usage error (fail_usage) for what is wrong with the screen options
+/// together: one that goes only with a screen, or only with the other one,
+/// given without it; a picture larger than kelvaro draws.
+void check_screen_options(const ScreenChoices& choices);
 
 /// The conversion of one file into its screen, in the character set `set` at
 /// the start; a text screen counts its rows as the file's lines. Throws
-/// FileFailure when the picture is too large or its font cannot be opened.
+/// A failure (fail_file) when the picture is too large or its font cannot be opened.
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& choices, CbmCharset set,
                                                      CliFile& file);
 

@@ -1,6 +1,7 @@
 #include "platform/errno_map.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -40,6 +41,44 @@ DosError dos_error_from_errno(int e) {
     default:
       return DosError::other;
   }
+}
+
+int errno_from_dos_error(DosError error) {
+  switch (error) {
+    case DosError::none:
+      return 0;
+    case DosError::file_not_found:
+      return ENOENT;
+    case DosError::path_not_found:
+      return ENOTDIR;
+    case DosError::access_denied:
+      return EACCES;
+    case DosError::sharing_violation:
+      return EBUSY;
+    case DosError::write_protected:
+      return EROFS;
+    case DosError::too_many_open_files:
+      return EMFILE;
+    case DosError::disk_full:
+      return ENOSPC;
+    case DosError::already_exists:
+      return EEXIST;
+    case DosError::io_error:
+      return EIO;
+    case DosError::broken_pipe:
+      return EPIPE;
+    case DosError::interrupted:
+      return EINTR;
+    case DosError::other:
+      break;
+  }
+  return EIO;
+}
+
+std::string system_error_words(int error_number) {
+  // strerror's table is the one every message uses, so that a full disk reads
+  // alike from --help and from a conversion.
+  return std::strerror(error_number);
 }
 
 }  // namespace platform

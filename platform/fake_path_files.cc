@@ -1,5 +1,7 @@
 #include "platform/fake_path_files.h"
 
+#include "platform/errno_map.h"
+
 namespace platform {
 
 bool FakePathFiles::fails_now(FakePathCall kind) {
@@ -50,14 +52,11 @@ int FakePathFiles::make_directory(const std::string& path) {
 }
 
 std::string FakePathFiles::describe(int os_error) {
-  switch (os_error) {
-    case kFakeNoEntry:
-      return "No such file or directory";
-    case kFakeIoError:
-      return "Input/output error";
-    default:
-      return "error " + std::to_string(os_error);
-  }
+  return system_error_words(os_error);
+}
+
+std::string FakePathFiles::describe_cause(DosError cause) {
+  return system_error_words(errno_from_dos_error(cause));
 }
 
 int FakePathFiles::write_stdout_text(const std::string& text) {

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-/// The reasons the fake gives, with the words describe() has for them.
+/// The reasons the fake gives (the system's numbers, worded alike).
 inline constexpr int kFakeNoEntry = 2;
 inline constexpr int kFakeIoError = 5;
 
@@ -73,6 +73,7 @@ class FakePathFiles final : public CommandLineFiles {
   int make_directory(const std::string& path) override;
   unsigned new_file_mode() override { return 0644; }
   std::string describe(int os_error) override;
+  std::string describe_cause(DosError cause) override;
   void write_stderr(const std::string& text) override { err += text; }
   int write_stdout_text(const std::string& text) override;
 

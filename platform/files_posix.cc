@@ -127,7 +127,7 @@ OpenResult PosixFiles::open_read(const Bytes& name) const {
   const std::optional<std::string> entry = find(name, why);
   if (!entry) return {-1, why};
   const int fd = open_for_reading(entry->c_str());
-  if (fd < 0) return {-1, dos_error_from_errno(errno)};
+  if (fd < 0) return {-1, dos_error_from_errno(errno), errno};
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -143,7 +143,7 @@ OpenResult PosixFiles::create_exclusive(const Bytes& name) const {
   const std::string path = disk_name(name);
   if (!plain_entry_name(path)) return {-1, DosError::path_not_found};
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return {-1, dos_error_from_errno(errno)};
+  if (fd < 0) return {-1, dos_error_from_errno(errno), errno};
   return {fd, DosError::none};
 }
 
@@ -165,7 +165,7 @@ bool PosixFiles::is_empty(FileHandle handle) {
 
 IoResult PosixFiles::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
   const ssize_t n = ::read(handle, buffer, size);
-  if (n < 0) return {0, dos_error_from_errno(errno)};
+  if (n < 0) return {0, dos_error_from_errno(errno), errno};
   return {static_cast<std::size_t>(n), DosError::none};
 }
 
@@ -178,7 +178,7 @@ IoResult PosixFiles::write(FileHandle handle, const std::uint8_t* data, std::siz
       // that nobody reads must not hold off SIGTERM.
       if (errno == EINTR && pending_signal_number() != 0) return {done, DosError::interrupted};
       if (errno == EINTR) continue;
-      return {done, dos_error_from_errno(errno)};
+      return {done, dos_error_from_errno(errno), errno};
     }
     if (n == 0) return {done, DosError::disk_full};  // the device takes no more
     done += static_cast<std::size_t>(n);

@@ -91,8 +91,10 @@ class PathFiles {
   virtual int make_directory(const std::string& path) = 0;
   /// The permission bits a new file gets: 0666 less the umask.
   virtual unsigned new_file_mode() = 0;
-  /// The system's words for a reason.
+  /// The system's words for a reason, as every message gives them.
   virtual std::string describe(int os_error) = 0;
+  /// The same words for a refusal known only by its DOS outcome.
+  virtual std::string describe_cause(DosError cause) = 0;
 };
 
 /// The command line's messages and texts on the standard streams.

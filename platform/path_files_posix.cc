@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/errno_map.h"
 #include "platform/signals_posix.h"
 #include "platform/standard_streams_posix.h"
 
@@ -526,7 +527,11 @@ unsigned PosixPathFiles::new_file_mode() {
 }
 
 std::string PosixPathFiles::describe(int os_error) {
-  return std::strerror(os_error);
+  return system_error_words(os_error);
+}
+
+std::string PosixPathFiles::describe_cause(DosError cause) {
+  return system_error_words(errno_from_dos_error(cause));
 }
 
 void PosixPathFiles::write_stderr(const std::string& text) {

@@ -34,6 +34,7 @@ class PosixPathFiles final : public CommandLineFiles {
   int make_directory(const std::string& path) override;
   unsigned new_file_mode() override;
   std::string describe(int os_error) override;
+  std::string describe_cause(DosError cause) override;
   void write_stderr(const std::string& text) override;
   int write_stdout_text(const std::string& text) override;
 

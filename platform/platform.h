@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "failure/failure.h"
+
 namespace platform {
 
 using Bytes = std::string;
@@ -24,34 +26,22 @@ struct BiosKey {
   friend bool operator==(const BiosKey&, const BiosKey&) = default;
 };
 
-/// The outcome of a failed system call, in the terms of DOS. The front end turns
-/// it into a run-time error number according to the operation that failed.
-enum class DosError {
-  none,
-  file_not_found,
-  path_not_found,  // the directory of the file, or the current one, does not exist
-  access_denied,
-  sharing_violation,  // a sharing or lock conflict
-  write_protected,
-  too_many_open_files,
-  disk_full,  // no room on the device (for a create: no room for the entry)
-  already_exists,
-  io_error,     // a hardware failure
-  broken_pipe,  // a write to a pipe or socket that nobody reads any more
-  interrupted,  // a signal arrived while the call waited
-  other,
-};
+/// The outcome of a failed system call, in the terms of DOS (the failure
+/// value's vocabulary, see failure/failure.h).
+using ::DosError;
 
 using FileHandle = int;
 
 struct OpenResult {
   FileHandle handle = -1;
   DosError error = DosError::none;
+  int os_error = 0;  // the system's own number for the refusal, 0 when not known
 };
 
 struct IoResult {
   std::size_t count = 0;  // bytes moved, also when the call then failed
   DosError error = DosError::none;
+  int os_error = 0;  // the system's own number for the refusal, 0 when not known
 };
 
 enum class FileKind { disk, character_device };

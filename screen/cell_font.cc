@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 
+#include "failure/failure.h"
+
 #ifndef CBMTEXT_UNIFONT_DIR
 #define CBMTEXT_UNIFONT_DIR "/usr/share/fonts/opentype/unifont"
 #endif
@@ -28,12 +30,45 @@ struct CellFont::Faces {
 
 namespace {
 
+// FreeType's own words for its error numbers, from its list of them.
+struct FreeTypeError {
+  int code;
+  const char* words;
+};
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST constexpr FreeTypeError kFreeTypeErrors[] = {
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_END_LIST \
+  }                       \
+  ;
+#include FT_ERRORS_H
+
+const char* freetype_error_words(FT_Error error) {
+  for (const FreeTypeError& e : kFreeTypeErrors) {
+    if (e.code == error) return e.words;
+  }
+  return nullptr;
+}
+
+// What is wrong with a font file that FreeType refused with `error`, as the
+// user can act on it: not there, not a font, or a font damaged or cut short
+// (a table or a read beyond its end), with FreeType's words for the detail.
 std::string freetype_words(FT_Error error) {
-  if (error == FT_Err_Cannot_Open_Resource)
+  if (error == FT_Err_Cannot_Open_Resource) {
     return "cannot be opened (no such file, or not readable)";
+  }
   if (error == FT_Err_Unknown_File_Format) return "is not a font file FreeType can read";
-  if (const char* words = FT_Error_String(error)) return words;
-  return "FreeType error " + std::to_string(error);
+  if (error == FT_Err_Out_Of_Memory) return "needs more memory than there is";
+  if (error == FT_Err_Invalid_Pixel_Size) return "has no size its glyphs can be drawn at";
+  const char* words = freetype_error_words(error);
+  const std::string detail = words ? words : "error " + std::to_string(error);
+  const bool damaged = error == FT_Err_Invalid_File_Format || error == FT_Err_Invalid_Table ||
+                       error == FT_Err_Invalid_Offset || error == FT_Err_Array_Too_Large ||
+                       (error >= FT_Err_Cannot_Open_Stream && error <= FT_Err_Invalid_Frame_Read) ||
+                       (error >= FT_Err_Table_Missing && error <= FT_Err_Invalid_Vert_Metrics) ||
+                       (error >= FT_Err_Syntax_Error && error <= FT_Err_Missing_Bbx_Field);
+  if (damaged) return "is damaged or cut short (FreeType: " + detail + ")";
+  return "cannot be read by FreeType (" + detail + ")";
 }
 
 // The grid a glyph is first drawn on, 16 by 16: a pixel of the machine is 2 by
@@ -61,27 +96,24 @@ FT_Error choose_size(FT_Face face) {
 
 }  // namespace
 
-std::unique_ptr<CellFont> CellFont::open(const std::vector<std::string>& files, int size,
-                                         std::string& failed, std::string& error) {
+std::unique_ptr<CellFont> CellFont::open(const std::vector<std::string>& files, int size) {
   auto faces = std::make_unique<Faces>();
   if (const FT_Error e = FT_Init_FreeType(&faces->library)) {
-    error = "FreeType cannot start: " + freetype_words(e);
-    return nullptr;
+    fail_file("FreeType cannot start: " + freetype_words(e));
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     FT_Face face = nullptr;
     FT_Error e = FT_New_Face(faces->library, files[i].c_str(), 0, &face);
     if (e == 0) {
       e = choose_size(face);
+      // A glyph loaded at once finds a font cut short, whose tables FreeType
+      // reads only as glyphs are asked for.
+      if (e == 0) e = FT_Load_Glyph(face, FT_Get_Char_Index(face, U'A'), FT_LOAD_RENDER);
       if (e != 0) FT_Done_Face(face);
     }
     if (e != 0) {
       // Only the first font must be there; the others fill in its gaps.
-      if (i == 0) {
-        failed = files[i];
-        error = "the font " + freetype_words(e);
-        return nullptr;
-      }
+      if (i == 0) fail_file("the font " + freetype_words(e), files[i]);
       continue;
     }
     faces->faces.push_back(face);

@@ -21,11 +21,10 @@ class CellFont {
   using Bitmap = std::vector<std::uint8_t>;
 
   /// Opens the fonts of `files`: the glyph of a character comes from the first
-  /// that has it, else from the first's missing-glyph box. Nothing, with
-  /// `failed` set to the file and `error` to what is wrong with it, when the
-  /// first cannot be opened.
-  static std::unique_ptr<CellFont> open(const std::vector<std::string>& files, int size,
-                                        std::string& failed, std::string& error);
+  /// that has it, else from the first's missing-glyph box. A failure
+  /// (fail_file) naming the first, and what is wrong with it, when it cannot
+  /// be opened or read.
+  static std::unique_ptr<CellFont> open(const std::vector<std::string>& files, int size);
   ~CellFont();
   CellFont(const CellFont&) = delete;
   CellFont& operator=(const CellFont&) = delete;

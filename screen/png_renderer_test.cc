@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "failure/failure.h"
 #include "screen/screen_test_support.h"
 
 namespace cbm_screen {
@@ -53,10 +55,7 @@ class PngRenderer : public ::testing::TestWithParam<int> {
     }
   }
   std::unique_ptr<CellFont> font(int scale) {
-    std::string failed, error;
-    auto f = CellFont::open(default_font_files(), kCellPixels * scale, failed, error);
-    EXPECT_TRUE(f) << failed << ": " << error;
-    return f;
+    return CellFont::open(default_font_files(), kCellPixels * scale);
   }
 };
 
@@ -89,9 +88,7 @@ TEST_P(PngRenderer, CellsBorderAndColoursReadBack) {
   const PictureStyle style{scale, 0, 7};
   auto f = font(scale);
   ASSERT_TRUE(f);
-  std::string error;
-  const Picture p = read_png(render_png(screen, *f, style, error));
-  ASSERT_TRUE(error.empty()) << error;
+  const Picture p = read_png(render_png(screen, *f, style));
   ASSERT_EQ(p.width, (40 * 8 + 2 * kBorderWidth) * scale);
   ASSERT_EQ(p.height, (25 * 8 + 2 * kBorderHeight) * scale);
   EXPECT_EQ(p.at(0, 0), rgb_of(7));
@@ -157,10 +154,8 @@ TEST_P(PngRenderer, GlyphsKeepTheirShapeOnWholePixels) {
   auto f = font(scale);
   auto one = font(1);
   ASSERT_TRUE(f && one);
-  std::string error;
-  const Picture p = read_png(render_png(screen, *f, style, error));
-  const Picture small = read_png(render_png(screen, *one, PictureStyle{1, 0, 0}, error));
-  ASSERT_TRUE(error.empty()) << error;
+  const Picture p = read_png(render_png(screen, *f, style));
+  const Picture small = read_png(render_png(screen, *one, PictureStyle{1, 0, 0}));
   const std::string checker = cell_ink(small, PictureStyle{1, 0, 0}, 0, 0, 1);
   // At the machine's size the checkerboard alternates in every row and column.
   for (std::size_t y = 0; y < 8; ++y) {
@@ -201,13 +196,63 @@ TEST_P(PngRenderer, GlyphsKeepTheirShapeOnWholePixels) {
   }
 }
 
-TEST(CellFontOpen, AMissingFontSaysWhichAndWhy) {
-  std::string failed, error;
-  EXPECT_FALSE(CellFont::open({"/nonexistent/font.otf"}, 16, failed, error));
-  EXPECT_EQ(failed, "/nonexistent/font.otf");
-  EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
-  EXPECT_FALSE(CellFont::open({CORPUS_DIR "/cbm/bart.seq"}, 16, failed, error));
-  EXPECT_NE(error.find("not a font"), std::string::npos) << error;
+TEST(EncodePng, EveryColourOfEveryPixelReadsBack) {
+  // An odd width, so that the last byte of each packed row holds one pixel,
+  // and each of the 16 colours in turn.
+  for (const int width : {1, 7, 16}) {
+    IndexedPicture picture{width, 5, {}};
+    for (int i = 0; i < width * 5; ++i) picture.pixels.push_back(static_cast<std::uint8_t>(i % 16));
+    const Picture back = read_png(encode_png(picture));
+    ASSERT_EQ(back.width, width);
+    ASSERT_EQ(back.height, 5);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(back.at(x, y), rgb_of((y * width + x) % 16)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// The failure of opening `files`: its file and message; "" when they open.
+std::pair<std::string, std::string> open_failure(const std::vector<std::string>& files) {
+  try {
+    CellFont::open(files, 16);
+  } catch (const RunFailure& failure) {
+    return {failure.path, failure.message};
+  }
+  return {};
+}
+
+TEST(CellFontOpen, AFontThatCannotBeUsedSaysWhichAndWhy) {
+  EXPECT_EQ(open_failure({"/nonexistent/font.otf"}),
+            std::make_pair(std::string("/nonexistent/font.otf"),
+                           std::string("the font cannot be opened (no such file, or not "
+                                       "readable)")));
+  EXPECT_EQ(open_failure({CORPUS_DIR "/cbm/bart.seq"}).second,
+            "the font is not a font file FreeType can read");
+  // A real font cut short, at several lengths: each says the file is damaged,
+  // never a bare error number, and a whole one opens.
+  const std::string whole = default_font_files().front();
+  if (!std::filesystem::exists(whole)) GTEST_SKIP() << whole << " is missing (fonts-unifont)";
+  const std::string bytes = testing::file_bytes(whole);
+  const std::filesystem::path cut =
+      std::filesystem::temp_directory_path() /
+      ("cut_font_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".otf");
+  for (const std::size_t length :
+       {std::size_t{12}, std::size_t{300}, std::size_t{4096}, bytes.size() / 2}) {
+    SCOPED_TRACE(length);
+    {
+      std::ofstream out(cut, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(length));
+    }
+    const auto [path, message] = open_failure({cut.string()});
+    EXPECT_EQ(path, cut.string());
+    EXPECT_TRUE(message.starts_with("the font is damaged or cut short (FreeType: ") ||
+                message == "the font is not a font file FreeType can read")
+        << message;
+  }
+  std::filesystem::remove(cut);
+  EXPECT_EQ(open_failure({whole}), std::make_pair(std::string(), std::string()));
 }
 
 }  // namespace

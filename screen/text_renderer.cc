@@ -3,52 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chars/cp437.h"
 #include "screen/cell_glyph.h"
 
 namespace cbm_screen {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kDefaultBackground = "\x1b[49m";
 
-std::array<char, 4> utf8_of(char32_t c, std::uint8_t& length) {
-  std::array<char, 4> b{};
-  auto byte = [](unsigned v) { return static_cast<char>(static_cast<unsigned char>(v)); };
-  if (c < 0x80) {
-    b[0] = byte(c);
-    length = 1;
-  } else if (c < 0x800) {
-    b[0] = byte(0xC0 | (c >> 6));
-    b[1] = byte(0x80 | (c & 0x3F));
-    length = 2;
-  } else if (c < 0x10000) {
-    b[0] = byte(0xE0 | (c >> 12));
-    b[1] = byte(0x80 | ((c >> 6) & 0x3F));
-    b[2] = byte(0x80 | (c & 0x3F));
-    length = 3;
-  } else {
-    b[0] = byte(0xF0 | (c >> 18));
-    b[1] = byte(0x80 | ((c >> 12) & 0x3F));
-    b[2] = byte(0x80 | ((c >> 6) & 0x3F));
-    b[3] = byte(0x80 | (c & 0x3F));
-    length = 4;
-  }
-  return b;
-}
-
-void append_rgb(std::string& out, int colour) {
+// "R;G;B" of colour `colour`.
+std::string rgb_text(int colour) {
   const cbm_palette::Rgb rgb = cbm_palette::kColours[static_cast<std::size_t>(colour)].rgb;
-  out += std::to_string(rgb.r);
-  out += ';';
-  out += std::to_string(rgb.g);
-  out += ';';
-  out += std::to_string(rgb.b);
+  return std::to_string(rgb.r) + ';' + std::to_string(rgb.g) + ';' + std::to_string(rgb.b);
 }
+
+}  // namespace
 
 bool row_is_blank(std::span<const Cell> row) {
   return std::all_of(row.begin(), row.end(), [](const Cell& c) { return c.blank(); });
 }
 
-}  // namespace
+int screen_rows_written(const Screen& screen) {
+  int rows = screen.rows();
+  while (rows > 0 && row_is_blank(screen.row(rows - 1))) --rows;
+  return rows;
+}
 
 TextRenderer::TextRenderer(std::string& out, bool colour, int background)
     : out_(out), colour_(colour), background_(background) {
@@ -58,77 +38,80 @@ TextRenderer::TextRenderer(std::string& out, bool colour, int background)
       // With colours a reverse cell keeps its glyph and swaps its colours.
       const char32_t c = colour ? cell_unicode(cell.code, set) : monochrome_unicode(cell, set);
       Utf8& u = (set == CbmCharset::text ? text_glyphs_ : graphics_glyphs_)[code];
-      u.bytes = utf8_of(c, u.length);
+      u.length = static_cast<std::uint8_t>(encode_utf8(c, u.bytes.data()));
     }
+  }
+  for (int c = 0; c < 16; ++c) {
+    const std::string rgb = rgb_text(c);
+    foregrounds_[static_cast<std::size_t>(c)] = "\x1b[38;2;" + rgb + 'm';
+    backgrounds_[static_cast<std::size_t>(c)] = "\x1b[48;2;" + rgb + 'm';
   }
 }
 
 void TextRenderer::scrolled_off(std::span<const Cell> row, CbmCharset set) {
-  if (row_is_blank(row)) {
-    ++blank_rows_;
-    return;
-  }
-  write_row(row, set);
+  write_row(row, set, false);
 }
 
 void TextRenderer::finish(const Screen& screen) {
-  for (int r = 0; r < screen.rows(); ++r) scrolled_off(screen.row(r), screen.charset());
-  blank_rows_ = 0;
+  const int rows = screen_rows_written(screen);
+  for (int r = 0; r < rows; ++r) write_row(screen.row(r), screen.charset(), r == rows - 1);
+  // The terminal's own colours back at the end, once.
+  if (colour_ && foreground_ >= 0) out_ += kReset;
+  foreground_ = -1;
 }
 
-void TextRenderer::write_colour(int foreground, int background) {
-  out_ += "\x1b[38;2;";
-  append_rgb(out_, foreground);
-  out_ += ";48;2;";
-  append_rgb(out_, background);
-  out_ += 'm';
-}
-
-void TextRenderer::write_row(std::span<const Cell> row, CbmCharset set) {
-  for (; blank_rows_ > 0; --blank_rows_) {
-    if (colour_) {
-      write_colour(background_, background_);
-      out_.append(row.size(), ' ');
-      out_ += kReset;
-    }
-    out_ += '\n';
+void TextRenderer::write_row(std::span<const Cell> row, CbmCharset set, bool last) {
+  if (colour_) {
+    write_colour_row(row, set, last);
+  } else {
+    write_monochrome_row(row, set);
   }
+}
+
+void TextRenderer::write_monochrome_row(std::span<const Cell> row, CbmCharset set) {
   const GlyphTable& table = glyphs(set);
   std::size_t end = row.size();
-  if (!colour_) {
-    while (end > 0 && row[end - 1].blank()) --end;
-  }
-  if (!colour_) {
-    // The glyphs straight into the output: at most 4 bytes each.
-    std::size_t length = out_.size();
-    out_.resize(length + end * 4 + 1);
-    char* out = out_.data();
-    for (std::size_t i = 0; i < end; ++i) {
-      const Utf8& u = table[row[i].code];
-      std::memcpy(out + length, u.bytes.data(), 4);
-      length += u.length;
-    }
-    out[length++] = '\n';
-    out_.resize(length);
-    return;
-  }
-  int foreground = -1;
-  int background = -1;
+  while (end > 0 && row[end - 1].blank()) --end;
+  // The glyphs straight into the output: at most 4 bytes each.
+  std::size_t length = out_.size();
+  out_.resize(length + end * 4 + 1);
+  char* out = out_.data();
   for (std::size_t i = 0; i < end; ++i) {
-    const Cell& cell = row[i];
-    if (colour_) {
-      int fg = cell.reverse() ? background_ : cell.colour;
-      const int bg = cell.reverse() ? cell.colour : background_;
-      // A blank cell shows only its background: no change of colour for it.
-      if (cell.blank() && foreground >= 0) fg = foreground;
-      if (fg != foreground || bg != background) write_colour(fg, bg);
-      foreground = fg;
+    const Utf8& u = table[row[i].code];
+    std::memcpy(out + length, u.bytes.data(), 4);
+    length += u.length;
+  }
+  out[length++] = '\n';
+  out_.resize(length);
+}
+
+void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set, bool last) {
+  const GlyphTable& table = glyphs(set);
+  // A colour is written only where it changes. The foreground carries over
+  // from row to row; the background is the terminal's own at each line end,
+  // so that a line a terminal scrolls in is never filled with ours.
+  int background = -1;
+  for (const Cell& cell : row) {
+    const int fg = cell.reverse() ? background_ : cell.colour;
+    const int bg = cell.reverse() ? cell.colour : background_;
+    // A blank cell shows only its background: its foreground is never written.
+    if (fg != foreground_ && !cell.blank()) {
+      out_ += foregrounds_[static_cast<std::size_t>(fg)];
+      foreground_ = fg;
+    }
+    if (bg != background) {
+      out_ += backgrounds_[static_cast<std::size_t>(bg)];
       background = bg;
     }
     const Utf8& u = table[cell.code];
     out_.append(u.bytes.data(), u.length);
   }
-  if (colour_) out_ += kReset;
+  if (last) {
+    out_ += kReset;
+    foreground_ = -1;
+  } else {
+    out_ += kDefaultBackground;
+  }
   out_ += '\n';
 }
 

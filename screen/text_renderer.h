@@ -2,7 +2,7 @@
 
 // The screen as UTF-8 text for a terminal or a file: one line (LF) for each
 // row, each cell its exact Unicode glyph; with colours, the cells' colours and
-// the screen's background as 24-bit SGR sequences.
+// the screen's background as 24-bit SGR sequences, each where it changes.
 
 #include <array>
 #include <string>
@@ -10,6 +10,14 @@
 #include "screen/cbm_screen.h"
 
 namespace cbm_screen {
+
+/// Whether `row` shows nothing but the background.
+bool row_is_blank(std::span<const Cell> row);
+
+/// The rows of the screen that TextRenderer::finish writes: down to the last
+/// one with something on it (0 for a blank screen). The rows that scrolled off
+/// are all written before them.
+int screen_rows_written(const Screen& screen);
 
 class TextRenderer final : public ScrollObserver {
  public:
@@ -20,10 +28,11 @@ class TextRenderer final : public ScrollObserver {
   /// blank cells are left out.
   TextRenderer(std::string& out, bool colour, int background);
 
-  /// A row that leaves the screen, written as a terminal's scroll-back shows it.
+  /// A row that leaves the screen, written at once as a terminal's scroll-back
+  /// shows it, a blank one too: nothing is held back, however many come.
   void scrolled_off(std::span<const Cell> row, CbmCharset set) override;
-  /// Writes the screen as it stands; trailing blank rows, of the screen and of
-  /// the rows that scrolled off before it, are left out.
+  /// Writes the screen as it stands, its rows down to the last one with
+  /// something on it (screen_rows_written).
   void finish(const Screen& screen);
 
  private:
@@ -36,15 +45,19 @@ class TextRenderer final : public ScrollObserver {
   const GlyphTable& glyphs(CbmCharset set) const {
     return set == CbmCharset::text ? text_glyphs_ : graphics_glyphs_;
   }
-  void write_row(std::span<const Cell> row, CbmCharset set);
-  void write_colour(int foreground, int background);
+  /// `last`: the last row written, after which the terminal's colours return.
+  void write_row(std::span<const Cell> row, CbmCharset set, bool last);
+  void write_monochrome_row(std::span<const Cell> row, CbmCharset set);
+  void write_colour_row(std::span<const Cell> row, CbmCharset set, bool last);
 
   std::string& out_;
   bool colour_;
   int background_;
-  /// Blank rows seen and not yet written: only a row with something on it
-  /// after them writes them.
-  std::size_t blank_rows_ = 0;
+  /// The foreground colour the output has set (-1: the terminal's own).
+  int foreground_ = -1;
+  /// The SGR sequences that set each colour, as foreground and as background.
+  std::array<std::string, 16> foregrounds_;
+  std::array<std::string, 16> backgrounds_;
   GlyphTable text_glyphs_;
   GlyphTable graphics_glyphs_;
 };

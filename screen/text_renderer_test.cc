@@ -67,8 +67,8 @@ void check_in_terminal(const std::string& bytes, bool colour, int background = 6
   testing::print_all(screen, bytes);
   renderer.finish(screen);
 
-  // What the output should show: the rows that scrolled off, then the screen,
-  // without the blank rows at the end.
+  // What the output should show: the rows that scrolled off, then the screen
+  // without its blank rows at the end.
   std::vector<std::vector<Cell>> rows = keeper.rows;
   std::vector<CbmCharset> sets = keeper.sets;
   for (int r = 0; r < screen.rows(); ++r) {
@@ -81,7 +81,7 @@ void check_in_terminal(const std::string& bytes, bool colour, int background = 6
     }
     return true;
   };
-  while (!rows.empty() && blank(rows.back())) rows.pop_back();
+  while (rows.size() > keeper.rows.size() && blank(rows.back())) rows.pop_back();
   ASSERT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')), rows.size());
 
   Terminal term(static_cast<int>(rows.size()) + 1, screen.width());
@@ -151,6 +151,9 @@ TEST(TextRenderer, MonochromeReverseCellsAreInverseGlyphs) {
            {"\x12\xa1\xbe", "\u2590\u259f\n"},
            {"", ""},
            {"\r\r\rX", "\n\n\nx\n"},
+           // The rows that scroll off are written, blank or not; the blank rows
+           // at the end of the screen are not.
+           {"X" + std::string(30, '\r'), "x\n\n\n\n\n\n"},
        }) {
     std::string out;
     TextRenderer renderer(out, false, 6);
@@ -158,6 +161,28 @@ TEST(TextRenderer, MonochromeReverseCellsAreInverseGlyphs) {
     testing::print_all(screen, c.bytes);
     renderer.finish(screen);
     EXPECT_EQ(out, c.want);
+  }
+}
+
+TEST(TextRenderer, BlankRowsThatScrollOffAreWrittenAsTheyCome) {
+  // A long run of cursor-downs at the bottom row: each row it scrolls off is
+  // in the output by the time the next byte is printed, whatever comes after,
+  // so that memory does not grow with the run.
+  for (const bool colour : {false, true}) {
+    std::string out;
+    TextRenderer renderer(out, colour, 6);
+    Screen screen(ScreenShape{}, &renderer);
+    testing::print_all(screen, std::string(24, '\x11'));
+    EXPECT_EQ(out, "");
+    for (int i = 1; i <= 1000; ++i) {
+      out.clear();
+      screen.print(0x11);
+      ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    }
+    out.clear();
+    screen.print('A');
+    renderer.finish(screen);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 25);
   }
 }
 
@@ -196,7 +221,31 @@ TEST(TextRenderer, ColouredRowsSpanTheScreenOnItsBackground) {
   screen.print('A');
   renderer.finish(screen);
   // One row: white on black, then the rest of the 40 columns on black.
-  EXPECT_EQ(out, "\x1b[38;2;255;255;255;48;2;0;0;0ma" + std::string(39, ' ') + "\x1b[0m\n");
+  EXPECT_EQ(out, "\x1b[38;2;255;255;255m\x1b[48;2;0;0;0ma" + std::string(39, ' ') + "\x1b[0m\n");
+}
+
+TEST(TextRenderer, AColourIsWrittenOnlyWhereItChanges) {
+  // Two rows of white, a reverse cell between them and a blank row: the
+  // foreground is written once and carries over, the background at the start
+  // of each row and where a reverse cell swaps it, the terminal's own
+  // background before each line end and all its colours at the very end.
+  std::string out;
+  TextRenderer renderer(out, true, 0);
+  Screen screen(ScreenShape{}, &renderer);
+  testing::print_all(screen,
+                     "\x05"
+                     "AB\x12"
+                     "C\x92"
+                     "D\r\rE");
+  renderer.finish(screen);
+  const std::string white = "\x1b[38;2;255;255;255m";
+  const std::string on_black = "\x1b[48;2;0;0;0m";
+  const std::string black = "\x1b[38;2;0;0;0m";
+  const std::string on_white = "\x1b[48;2;255;255;255m";
+  const std::string rest(36, ' ');
+  EXPECT_EQ(out, white + on_black + "ab" + black + on_white + "c" + white + on_black + "d" + rest +
+                     "\x1b[49m\n" + on_black + std::string(40, ' ') + "\x1b[49m\n" + on_black +
+                     "e" + std::string(39, ' ') + "\x1b[0m\n");
 }
 
 }  // namespace

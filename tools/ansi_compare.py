@@ -26,6 +26,7 @@ default). Pure Python: the PNG files are read with zlib.
 
 import argparse
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -203,13 +204,15 @@ def compare(path, width, build, work):
     pc = [[mapped(cell) for cell in line] for line in pc_rgb]
     if rows > MAX_ROWS:
         raise ValueError("%d rows: taller than kelvaro --png draws" % rows)
-    background = commonest([line[:width] for line in pc])
-
     seq = os.path.join(work, "screen.seq")
     cbm_png = os.path.join(work, "cbm.png")
-    subprocess.run([os.path.join(build, "dusmeri"), "--ansi", "-f", "--width=%d" % width,
-                    "--background=%d" % background, path, seq], check=True,
-                   stderr=subprocess.DEVNULL)
+    # dusmeri chooses the background and names it on its -v line.
+    run = subprocess.run([os.path.join(build, "dusmeri"), "--ansi", "-v", "-f",
+                          "--width=%d" % width, path, seq], check=True,
+                         stderr=subprocess.PIPE, text=True)
+    found = re.search(r"background (\w+)\n", run.stderr)
+    background = CBM_NAMES.index(found.group(1)) if found else commonest(
+        [line[:width] for line in pc])
     screen_rows = max(rows + 1, 2)
     subprocess.run([os.path.join(build, "kelvaro"), "--png", "-f", "--charset=text",
                     "--width=%d" % width, "--rows=%d" % screen_rows,

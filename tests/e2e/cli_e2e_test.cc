@@ -950,9 +950,7 @@ TEST(CliBrokenPipe, NamedAsSuch) {
       {.program = kKelvaro, .args = {"big.seq", "-"}, .cwd = dir.path(), .stdout_fd = pipe_fds[1]});
   ::close(pipe_fds[1]);
   EXPECT_EQ(r.status, ExitStatus::code(1));
-  EXPECT_EQ(r.err,
-            "kelvaro: standard output: write error: broken pipe (nothing reads the output any "
-            "more)\n");
+  EXPECT_EQ(r.err, "kelvaro: standard output: write error: Broken pipe\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/cli_process.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/fault_helpers.h"
 #include "tests/e2e/pty_session.h"
 
@@ -394,6 +396,39 @@ TEST(FaultsConsoleRefusesWrites, ClosedPipeGives57) {
   ::close(pipe_fds[1]);
   EXPECT_EQ(s.wait_exit(), ExitStatus::code(57));
   EXPECT_EQ(picture(dir.path()), (DirectoryPicture{{"in.seq", "0123\r"}}));
+}
+
+// ---------------------------------------------------------------------------
+// The command line words a refused write as the system does, the same way
+// whichever output refused it: the help on standard output and a conversion
+// into a file, each on a full device.
+
+TEST(FaultsCommandLine, AFullDeviceReadsAlikeEverywhere) {
+  TempDir dir;
+  dir.write("in.seq", "0123\r");
+  dir.write("in.txt", "0123\r\n");
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    bool to_full;  // standard output on the full device
+    const char* expected;
+  };
+  const Case cases[] = {
+      {kKelvaro, {"--help"}, true, "kelvaro: standard output: write error: "},
+      {kDusmeri, {"--version"}, true, "dusmeri: standard output: write error: "},
+      {kKelvaro, {"in.seq", "-"}, true, "kelvaro: standard output: write error: "},
+      {kKelvaro, {"in.seq", "/dev/full"}, false, "kelvaro: /dev/full: write error: "},
+      {kDusmeri, {"in.txt", "/dev/full"}, false, "dusmeri: /dev/full: write error: "},
+      {kKelvaro, {"--screen", "in.seq", "/dev/full"}, false, "kelvaro: /dev/full: write error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.args.front());
+    CliOptions o{.program = c.program, .args = c.args, .cwd = dir.path()};
+    if (c.to_full) o.stdout_file = "/dev/full";
+    const CliResult r = run_cli(o);
+    EXPECT_EQ(r.status, ExitStatus::code(1));
+    EXPECT_EQ(r.err, std::string(c.expected) + "No space left on device\n");
+  }
 }
 
 }  // namespace
