@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cbmtext/version.h"
+#include "cli/image_input.h"
+#include "cli/temp_output.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
 #include "core/run_context.h"
@@ -31,6 +33,8 @@ constexpr OptionSpec kCommonOptions[] = {
 struct Job {
   ByteString input;
   ByteString output;
+  /// Set when the input is a file inside a disk image (input then shows it).
+  std::optional<ImageMember> member = {};
 };
 
 struct Settings {
@@ -42,9 +46,8 @@ struct Settings {
   bool verbose = false;
 };
 
-// A name as messages show it: as it is, unless it holds a control character (a
-// newline would split the one-line message), then quoted as a shell would take
-// it back, the way GNU tools show such names: 'a'$'\n''b'.
+}  // namespace
+
 ByteString shown_name(ByteView name) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
   bool plain = true;
@@ -89,6 +92,8 @@ ByteString shown_name(ByteView name) {
   return out;
 }
 
+namespace {
+
 ByteString counted(std::uint64_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
@@ -123,9 +128,17 @@ class Runner {
         program_(program),
         settings_(settings),
         run_(io, process, process, false),
-        directory_missing_(settings.directory_missing) {}
+        directory_missing_(settings.directory_missing),
+        images_([this](const ByteString& path, std::size_t limit) {
+          return read_whole(path, limit);
+        }) {}
 
   bool convert(const Job& job);
+  /// The directory of -d was found missing once the runner was made.
+  void set_directory_missing() { directory_missing_ = true; }
+  /// The jobs of an image given to -d (IMAGE or IMAGE:NAME), or false after
+  /// a message when the image cannot be read.
+  bool expand_image(const ImageMember& image, std::vector<Job>& jobs, std::set<ByteString>& taken);
 
  private:
   void message(ByteView path, ByteView text) {
@@ -134,26 +147,15 @@ class Runner {
   [[noreturn]] static void fail_on(ByteView path, ByteView text) {
     fail_file(text, shown_name(path));
   }
-  /// Removes the temporary output, if any, and says so when that fails.
-  void discard_temp(ByteView output) {
-    if (temp_.path.empty()) return;
-    if (const int error = files_.discard(temp_); error != 0) {
-      message(shown_name(output), "its temporary file " + shown_name(temp_.path) +
-                                      " could not be removed: " + files_.describe(error));
-    }
-    temp_ = {};
-  }
   void end_if_signalled() { stop_if_signalled(process_); }
-  /// Ends the process by a signal that arrived while something failed: the
-  /// failure was most likely the signal's interruption, not worth a message.
-  void end_if_signal_came(ByteView output) {
-    if (const int signal = process_.pending_signal(); signal != 0) {
-      discard_temp(output);
-      process_.exit_program(128 + signal);
-    }
-  }
   platform::FileHandle open_input(const ByteString& path);
-  platform::FileHandle open_output(const ByteString& path, const ByteString& input);
+  void examine_start(LineReader& reader, FileSetup& setup);
+  platform::FileHandle open_output(const ByteString& path, const ByteString& input,
+                                   TempOutput& temp);
+  /// The whole of a file, read as an input is, failing past `limit` bytes.
+  ByteString read_whole(const ByteString& path, std::size_t limit);
+  /// Opens the input of a job: a file, or a file of a disk image.
+  void attach_input(LineReader& reader, const Job& job);
 
   platform::Process& process_;
   platform::CommandLineFiles& files_;
@@ -162,11 +164,10 @@ class Runner {
   // One run for the whole batch: its string memory is made once. Lines have no
   // limit here: a long one goes through in pieces.
   RunContext run_;
-  platform::TempFile temp_;
   ByteString written_;  // the file that the output's path names, links followed
-  unsigned mode_ = 0;
   bool replace_ = false;
   bool directory_missing_;
+  ImageInputs images_;
 };
 
 platform::FileHandle Runner::open_input(const ByteString& path) {
@@ -191,9 +192,10 @@ platform::FileHandle Runner::open_input(const ByteString& path) {
   }
 }
 
-platform::FileHandle Runner::open_output(const ByteString& path, const ByteString& input) {
-  temp_ = {};
+platform::FileHandle Runner::open_output(const ByteString& path, const ByteString& input,
+                                         TempOutput& temp) {
   replace_ = false;
+  unsigned mode = 0;
   if (path == "-") {
     if (const ByteString fault = files_.standard_stream_fault(kStdout); !fault.empty()) {
       fail_on("standard output", fault);
@@ -241,7 +243,7 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
       }
     case Kind::missing:
       if (info.os_error != 0) fail_on(path, files_.describe(info.os_error));
-      mode_ = files_.new_file_mode();
+      mode = files_.new_file_mode();
       break;
     case Kind::regular:
     case Kind::other:
@@ -252,12 +254,92 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
       }
       if (!settings_.force) fail_on(path, "already exists (use -f to replace it)");
       replace_ = true;
-      mode_ = info.kind == Kind::regular ? info.mode : files_.new_file_mode();
+      mode = info.kind == Kind::regular ? info.mode : files_.new_file_mode();
       break;
   }
-  temp_ = files_.create_temp_beside(written_);
-  if (temp_.os_error != 0) fail_on(path, files_.describe(temp_.os_error));
-  return temp_.handle;
+  return temp.create(written_, mode, shown_name(path));
+}
+
+ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
+  LineReader reader(run_, kCliBlockBytes);
+  reader.attach(open_input(path));
+  ByteString bytes;
+  for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
+    if (bytes.size() + block.size() > limit) {
+      fail_on(path,
+              "is larger than any disk image (" + ByteString(cbm_disk::image_sizes_text()) + ")");
+    }
+    bytes += block;
+    end_if_signalled();
+  }
+  reader.close();
+  return bytes;
+}
+
+void Runner::attach_input(LineReader& reader, const Job& job) {
+  if (job.member) {
+    reader.attach_bytes(images_.bytes_of(*job.member));
+    return;
+  }
+  // An image given whole where a text is wanted would be read as one, to no
+  // use: the way to its files is told instead.
+  if (cbm_disk::has_image_extension(job.input) &&
+      files_.info(job.input).kind == platform::PathInfo::Kind::regular) {
+    try {
+      static_cast<void>(images_.image(job.input));
+    } catch (const RunFailure& failure) {
+      if (failure.signal != 0) throw;
+      reader.attach(open_input(job.input));  // not an image after all: text as any other
+      return;
+    }
+    fail_on(job.input,
+            "is a disk image: name a file in it as IMAGE:NAME, list it with --list, or "
+            "convert its files with -d DIR");
+  }
+  reader.attach(open_input(job.input));
+}
+
+bool Runner::expand_image(const ImageMember& image, std::vector<Job>& jobs,
+                          std::set<ByteString>& taken) {
+  try {
+    std::vector<DirectoryMember> members =
+        images_.directory_members(image, settings_.directory, program_.chosen_extension(), taken);
+    if (members.empty()) message(shown_name(image.image), "has no SEQ, PRG or USR file to convert");
+    for (DirectoryMember& m : members) {
+      jobs.push_back({std::move(m.input), std::move(m.output), std::move(m.member)});
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (const int signal = process_.pending_signal(); signal != 0)
+      process_.exit_program(128 + signal);
+    message(shown_name(image.image), "not enough memory to read it");
+  } catch (const RunFailure& failure) {
+    // Nothing is written yet: a signal ends the process at once.
+    if (failure.signal != 0) process_.exit_program(128 + failure.signal);
+    if (const int signal = process_.pending_signal(); signal != 0)
+      process_.exit_program(128 + signal);
+    message(failure.path.empty() ? shown_name(image.image) : failure.path,
+            failure.message.empty() ? failure_text(files_, failure).words : failure.message);
+  }
+  return false;
+}
+
+// The program looks at the start of the input before it is converted, as
+// much of it as it asks for, and may choose another conversion by what it sees.
+void Runner::examine_start(LineReader& reader, FileSetup& setup) {
+  const auto examine = std::move(setup.examine);
+  setup.examine = nullptr;
+  InputStart start;
+  start.may_wait = reader.reads_may_wait();
+  for (;;) {
+    const bool more = reader.read_ahead();
+    start.bytes = reader.block_ahead();
+    start.whole = !more && start.bytes.size() < kCliBlockBytes;
+    start.last_look = !more;
+    end_if_signalled();
+    if (examine(start, setup)) return;
+    if (start.last_look) return;
+  }
 }
 
 // Between the blocks of a whole-input conversion: a pending signal ends it, and
@@ -283,19 +365,29 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  // Outside the conversion, so that it goes after the message of a failure
+  // and after the writer that borrows its file.
+  TempOutput temp(files_, files_, program_.name());
   try {
     end_if_signalled();
     FileSetup setup = program_.setup(file);
     // Each file is held from the moment it is open, so that any failure after
     // closes it.
     LineReader reader(run_, kCliBlockBytes);
-    reader.attach(open_input(job.input));
+    attach_input(reader, job);
+    if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
-    const platform::FileHandle output = open_output(job.output, job.input);
-    writer.attach(output, setup.line_end);
+    const platform::FileHandle output =
+        open_output(job.output, job.member ? job.member->image : job.input, temp);
+    if (temp.held()) {
+      writer.attach_borrowed(output, setup.line_end);
+    } else {
+      writer.attach(output, setup.line_end);
+    }
+    writer.set_open_end_kept(setup.open_end_kept);
     // The file written decides, whatever its name: /dev/tty is a terminal too.
     // A temporary file of our own never is one, and is not asked.
-    file.set_output_is_terminal(temp_.path.empty() && files_.is_terminal(output));
+    file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));
     reader.set_lf_ends_line(setup.lf_ends_line);
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
     StreamGate gate(process_, writer);
@@ -315,16 +407,7 @@ bool Runner::convert(const Job& job) {
     writer.close();
     reader.close();
     end_if_signalled();
-    if (!temp_.path.empty()) {
-      const int error = files_.commit(temp_, written_, mode_, replace_);
-      if (error != 0) {
-        discard_temp(job.output);
-        fail_on(job.output, error == platform::kEntryAppeared
-                                ? "appeared during the conversion; it was left as it is"
-                                : files_.describe(error));
-      }
-      temp_ = {};
-    }
+    if (temp.held()) temp.commit(written_, replace_);
     if (settings_.verbose) {
       files_.write_stderr(program_.name() + ": " + file.path() + " -> " + output_name + ": " +
                           counted(file.lines_done(), setup.counted_as) + ", " +
@@ -336,25 +419,25 @@ bool Runner::convert(const Job& job) {
   } catch (const std::bad_alloc&) {
     // The memory a file needs is bounded, but a system may hold back even
     // that: the file fails with a message, as any other failure.
-    end_if_signal_came(job.output);
+    if (const int signal = process_.pending_signal(); signal != 0)
+      throw RunFailure{.signal = signal};
     message(file.path(), "not enough memory to convert it");
-    discard_temp(job.output);
   } catch (const RunFailure& failure) {
-    if (failure.signal != 0) {
-      discard_temp(job.output);
-      process_.exit_program(128 + failure.signal);
-    }
-    end_if_signal_came(job.output);
+    // A signal ends the process once the temporary output is gone (see
+    // run_command_line); one that came while something failed most likely
+    // caused the failure, which is then not worth a message.
+    if (failure.signal != 0) throw;
+    if (const int signal = process_.pending_signal(); signal != 0)
+      throw RunFailure{.signal = signal};
     const FailureText text = failure_text(files_, failure);
     if (!failure.message.empty()) {
       message(failure.path.empty() ? file.path() : failure.path, failure.message);
-    } else if (!text.about_output && job.input != "-" &&
+    } else if (!text.about_output && job.input != "-" && !job.member &&
                files_.info(job.input).kind == platform::PathInfo::Kind::directory) {
       message(file.path(), "is a directory");
     } else {
       message(text.about_output ? output_name : file.path(), text.words);
     }
-    discard_temp(job.output);
   }
   return false;
 }
@@ -492,7 +575,23 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
 
   std::vector<Job> jobs;
   const auto& names = parsed.operands;
-  if (!settings.directory.empty()) {
+  // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
+  // whole name exists.
+  const auto member_of = [&files](const ByteString& operand) {
+    return image_member(operand, files.info(operand).kind != platform::PathInfo::Kind::missing);
+  };
+  int status = kCliDone;
+  Runner runner(process, io, files, program, settings);
+  if (program.lists_directories()) {
+    if (!settings.directory.empty()) {
+      return usage_error(files, program,
+                         "--list writes to standard output; -d does not go with it");
+    }
+    if (names.empty()) return usage_error(files, program, "no disk image given to --list");
+    for (const ByteString& image : names) {
+      jobs.push_back({image + ":$", "-", ImageMember{image, "$", std::nullopt}});
+    }
+  } else if (!settings.directory.empty()) {
     if (names.empty()) return usage_error(files, program, "no INPUT given for -d");
     // Every usage error before anything is written: a refused run creates nothing.
     for (const ByteString& input : names) {
@@ -503,16 +602,30 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
     const platform::PathInfo dir = files.info(settings.directory);
     if (dir.kind == platform::PathInfo::Kind::missing && dir.os_error == 0) {
       settings.directory_missing = true;
+      runner.set_directory_missing();
     } else if (dir.kind != platform::PathInfo::Kind::directory) {
-      files.write_stderr(
-          program.name() + ": " + shown_name(settings.directory) + ": " +
-          (dir.os_error != 0 ? files.describe(dir.os_error) : ByteString("Not a directory")) +
-          "\n");
+      files.write_stderr(program.name() + ": " + shown_name(settings.directory) + ": " +
+                         (dir.os_error != 0
+                              ? files.describe(dir.os_error)
+                              : files.describe_cause(platform::DosError::path_not_found)) +
+                         "\n");
       return kCliSomeFailed;
     }
     const ByteString extension = program.chosen_extension();
+    std::set<ByteString> taken;
     for (const ByteString& input : names) {
+      std::optional<ImageMember> member = member_of(input);
+      if (!member && cbm_disk::has_image_extension(input) &&
+          files.info(input).kind == platform::PathInfo::Kind::regular) {
+        member = ImageMember{input, {}, std::nullopt};
+      }
+      if (member) {
+        // An image stands for the files in it, each under its own name.
+        if (!runner.expand_image(*member, jobs, taken)) status = kCliSomeFailed;
+        continue;
+      }
       jobs.push_back({input, output_in_directory(settings.directory, input, extension)});
+      taken.insert(jobs.back().output);
     }
   } else if (names.size() < 2) {
     return usage_error(files, program,
@@ -521,12 +634,10 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
     return usage_error(files, program,
                        "too many names: give INPUT and OUTPUT, or -d DIR for several inputs");
   } else {
-    jobs.push_back({names[0], names[1]});
+    jobs.push_back({names[0], names[1], member_of(names[0])});
   }
 
-  int status = kCliDone;
   std::set<ByteString> written;
-  Runner runner(process, io, files, program, settings);
   for (const Job& job : jobs) {
     // Two inputs of a batch that would give the same output: the second would
     // replace the first's file, so it is refused.
@@ -539,11 +650,19 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
     }
     // A name is taken once its output is really there: an input that failed
     // leaves it to the next one of the same name.
-    if (runner.convert(job)) {
-      written.insert(job.output);
-    } else {
-      status = kCliSomeFailed;
+    try {
+      if (runner.convert(job)) {
+        written.insert(job.output);
+      } else {
+        status = kCliSomeFailed;
+      }
+    } catch (const RunFailure& failure) {
+      // A terminating signal, once the file being written has been removed.
+      process.exit_program(128 + failure.signal);
     }
   }
+  // A warning or a report of -v that standard error refused is a failure of
+  // the run, as a refused --help is.
+  if (status == kCliDone && files.stderr_refused()) status = kCliSomeFailed;
   return status;
 }

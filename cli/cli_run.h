@@ -77,6 +77,18 @@ class StreamTranslator {
   virtual ByteView finish() = 0;
 };
 
+/// The start of the input, as FileSetup::examine is shown it.
+struct InputStart {
+  /// The first bytes of the input, all that has been read of it so far.
+  ByteView bytes;
+  /// The end of the input has been reached: `bytes` is all of it.
+  bool whole = false;
+  /// No more bytes will be read for the look (the end, or a full block).
+  bool last_look = false;
+  /// The input is a pipe, a terminal or a device, whose reads may wait.
+  bool may_wait = false;
+};
+
 /// How one file is converted with the options the program took.
 struct FileSetup {
   std::unique_ptr<LineTranslator> translator;
@@ -85,12 +97,19 @@ struct FileSetup {
   ByteString line_end;
   /// A lone LF ends a line too.
   bool lf_ends_line = false;
+  /// A last line without a line end gets none in the output either.
+  bool open_end_kept = false;
   /// Written before the first line.
   ByteString lead;
   /// Called after the last line, for warnings that sum up the file.
   std::function<void()> finish;
   /// What -v counts in the file's lines_done ("line"; "row" for a screen).
   const char* counted_as = "line";
+  /// When set, shown the start of the input before any of it is converted,
+  /// and again with more of it (up to one block) while it returns false: by
+  /// what it sees it may put another conversion into `setup` (a program's
+  /// listing, say), or refuse the input (fail_file).
+  std::function<bool(const InputStart& start, FileSetup& setup)> examine;
 };
 
 /// What one program brings to the command line: its name and help, its own
@@ -121,6 +140,9 @@ class CliProgram {
   /// Called once every option has been taken, before any file is touched:
   /// throws a usage error for what is wrong with the options together.
   virtual void check_options() const {}
+  /// Whether the options ask for the directories of disk images: each operand
+  /// is then an image, and its listing (IMAGE:$) goes to standard output.
+  virtual bool lists_directories() const { return false; }
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };
@@ -136,6 +158,11 @@ inline constexpr int kCliUsage = 2;
 int run_command_line(platform::Process& process, platform::FileIo& io,
                      platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
+
+/// A name as messages show it: as it is, unless it holds a control character
+/// (a newline would split the one-line message), then quoted as a shell
+/// would take it back, the way GNU tools show such names: 'a'$'\n''b'.
+ByteString shown_name(ByteView name);
 
 /// The output name of `input` in `directory` for -d: the input's last path
 /// component with its extension (from its last dot, unless that is its first

@@ -1,5 +1,6 @@
 #include "core/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/byte_kernels.h"
@@ -47,16 +48,36 @@ void LineReader::attach(platform::FileHandle handle) {
   opened(handle);
 }
 
+void LineReader::attach_bytes(ByteString bytes) {
+  memory_ = std::move(bytes);
+  memory_pos_ = 0;
+  from_memory_ = true;
+  open_ = true;
+}
+
 void LineReader::opened(platform::FileHandle handle) {
   handle_ = handle;
   open_ = true;
   reads_may_wait_ = run_.io.reads_may_wait(handle_);
 }
 
+platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
+  if (!from_memory_) return run_.io.read(handle_, to, size);
+  platform::IoResult result;
+  result.count = std::min(size, memory_.size() - memory_pos_);
+  std::memcpy(to, memory_.data() + memory_pos_, result.count);
+  memory_pos_ += result.count;
+  return result;
+}
+
 bool LineReader::fill_block() {
+  if (end_of_file_) {
+    count_ = pos_ = 0;
+    return false;
+  }
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = run_.io.read(handle_, block_.get(), block_size_);
+    const platform::IoResult result = read_into(block_.get(), block_size_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.signals);
       continue;
@@ -71,6 +92,32 @@ bool LineReader::fill_block() {
     stop_bits(block_.get(), count_, !device_, stops_.get());
     stops_[words] = stops_[words + 1] = 0;
     return count_ > 0;
+  }
+}
+
+bool LineReader::read_ahead() {
+  if (end_of_file_ || count_ >= block_size_) return false;
+  if (pos_ == count_) count_ = pos_ = 0;
+  if (observer_) observer_->before_read(reads_may_wait_);
+  for (;;) {
+    const platform::IoResult result = read_into(block_.get() + count_, block_size_ - count_);
+    if (result.error == platform::DosError::interrupted) {
+      stop_if_signalled(run_.signals);
+      continue;
+    }
+    if (result.error != platform::DosError::none) {
+      fail(read_error(result.error), Site::input_read, result.error);
+    }
+    if (result.count == 0) {
+      end_of_file_ = true;
+      return false;
+    }
+    count_ += result.count;
+    bytes_read_ += result.count;
+    const std::size_t words = (count_ + 63) / 64;
+    stop_bits(block_.get(), count_, !device_, stops_.get());
+    stops_[words] = stops_[words + 1] = 0;
+    return true;
   }
 }
 
@@ -128,6 +175,7 @@ ByteView LineReader::read_line_by_bytes() {
   const bool resumed = continues_;
   bool after_lf = resumed && after_lf_;
   continues_ = false;
+  line_ended_ = false;
 
   std::uint8_t byte = 0;
   if (!take(byte)) {
@@ -143,6 +191,7 @@ ByteView LineReader::read_line_by_bytes() {
     if (!after_lf) {
       if (ends_line(byte)) {
         lf_may_follow_ = byte == kCr;
+        line_ended_ = true;
         break;
       }
       if (byte == kLf) {
@@ -239,6 +288,7 @@ ByteView LineReader::read_raw() {
 void LineReader::close() {
   if (!open_) return;
   open_ = false;
+  if (from_memory_) return;
   const platform::DosError error = run_.io.close(handle_);
   if (error != platform::DosError::none) fail(file_error(error), Site::input_close, error);
 }
@@ -246,5 +296,6 @@ void LineReader::close() {
 void LineReader::close_quietly() {
   if (!open_) return;
   open_ = false;
+  if (from_memory_) return;
   run_.io.close(handle_);
 }

@@ -47,6 +47,9 @@ class LineReader final {
   /// stream: whatever its kind, through the whole block, with byte 26 ending the
   /// data. The reader closes it.
   void attach(platform::FileHandle handle);
+  /// Reads `bytes` from memory in place of a file (a file taken out of a disk
+  /// image), block by block as a file of them would be read.
+  void attach_bytes(ByteString bytes);
   /// From now on a lone LF ends a line too, as a CR does (LF after CR still
   /// belongs to the CR's line end).
   void set_lf_ends_line(bool lf_ends_line) { lf_ends_line_ = lf_ends_line; }
@@ -65,6 +68,7 @@ class LineReader final {
       if (stop < count_ && ends_line(block_[stop]) && stop - pos_ <= kMaxLine) {
         const ByteView line(reinterpret_cast<const char*>(block_.get() + pos_), stop - pos_);
         lf_may_follow_ = block_[stop] == 13;
+        line_ended_ = true;
         pos_ = stop + 1;
         return line;
       }
@@ -95,8 +99,19 @@ class LineReader final {
   /// included), for a caller that reads no lines; empty at the end of the file.
   /// Valid until the next call of any member.
   ByteView read_raw();
+  /// Reads more of the file into the block, after the bytes it holds, so that
+  /// the start of the input can be looked at (block_ahead) before anything of
+  /// it is taken. False when nothing more came: at the end of the file (which
+  /// is then not read again) or with the block full.
+  bool read_ahead();
+  /// Whether a read of the input may keep the program waiting (a pipe, a
+  /// terminal, a device).
+  bool reads_may_wait() const { return reads_may_wait_; }
   /// Whether the last read_line handed out a piece of a line whose rest follows.
   bool line_continues() const { return continues_; }
+  /// Whether the line that read_line last handed out (or finished) had a line
+  /// end of its own; false for a last line that the end of the data ended.
+  bool line_ended() const { return line_ended_; }
   bool lf_ends_line() const { return lf_ends_line_; }
   /// Whether no byte remains before the end of the data.
   bool at_end() {
@@ -158,6 +173,8 @@ class LineReader final {
   bool reads_may_wait_ = false;  // a pipe or a device
   bool lf_ends_line_ = false;
   bool end_of_data_ = false;
+  /// read_ahead met the end of the file: no read is made again.
+  bool end_of_file_ = false;
   /// A CR ended the last line: an LF that comes next belongs to that line end.
   /// It is looked for when the next byte is wanted, not before, so a line is
   /// never held back waiting for the byte after it.
@@ -165,6 +182,7 @@ class LineReader final {
   /// A piece of a line went out and the line goes on; after_lf_ is the state
   /// its reading stopped in.
   bool continues_ = false;
+  bool line_ended_ = true;
   bool after_lf_ = false;
   std::size_t block_size_;
   std::size_t count_ = 0;  // bytes in the block
@@ -174,4 +192,10 @@ class LineReader final {
   /// Bit i: byte i of the block is a stop (see stop_bits); two zero words follow
   /// the block's, so that next_stop may look one word ahead.
   std::unique_ptr<std::uint64_t[]> stops_;
+  /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
+  platform::IoResult read_into(std::uint8_t* to, std::size_t size);
+  /// The bytes of attach_bytes, and how far they have been read.
+  ByteString memory_;
+  std::size_t memory_pos_ = 0;
+  bool from_memory_ = false;
 };

@@ -27,6 +27,14 @@ void LineWriter::attach(platform::FileHandle handle, ByteView line_end) {
   keeps_up_ = run_.io.reads_may_wait(handle);
 }
 
+void LineWriter::attach_borrowed(platform::FileHandle handle, ByteView line_end) {
+  line_end_ = ByteString(line_end);
+  handle_ = handle;
+  open_ = true;
+  stream_ = true;
+  borrowed_ = true;
+}
+
 void LineWriter::write_bytes(ByteView bytes) {
   bytes_written_ += bytes.size();
   put(bytes);
@@ -125,6 +133,7 @@ void LineWriter::close() {
     fail(file_error(error), Site::output_seek, error);
   }
   open_ = false;
+  if (borrowed_) return;
   if (const DosError error = run_.io.close(handle_); error != DosError::none) {
     fail(file_error(error), Site::output_close, error);
   }
@@ -133,6 +142,7 @@ void LineWriter::close() {
 void LineWriter::close_quietly() {
   if (!open_) return;
   open_ = false;
+  if (borrowed_) return;
   if (cut_pending_) run_.io.truncate_here(handle_);
   if (count_ > 0) run_.io.write(handle_, block_.get(), count_);
   count_ = 0;

@@ -30,6 +30,10 @@ class LineWriter final {
   /// stream, and writes it through the whole block: no cut, no device rules.
   /// The writer closes it.
   void attach(platform::FileHandle handle, ByteView line_end);
+  /// Takes a new, empty temporary disk file that belongs to someone else (the
+  /// command line's output before it is put in place): written through the
+  /// whole block, never asked what it is, and never closed by the writer.
+  void attach_borrowed(platform::FileHandle handle, ByteView line_end);
   /// Puts the line and the line end into the block, writing each full block out.
   void write_line(ByteView line);
   /// Puts bytes into the block as they are, with no line end.
@@ -54,6 +58,11 @@ class LineWriter final {
     if (count_ > block_size_) spill();
   }
   const ByteString& line_end() const { return line_end_; }
+  /// From now on a last line that the input leaves without a line end gets
+  /// none in the output either (convert_lines asks), so that a file read back
+  /// ends as it began. Otherwise every line gets one.
+  void set_open_end_kept(bool kept) { open_end_kept_ = kept; }
+  bool open_end_kept() const { return open_end_kept_; }
   /// Ends the line of `length` bytes built at line_place(): puts the line end
   /// after it and writes the full blocks out, exactly as write_line would have.
   void commit_line(std::size_t length) {
@@ -68,10 +77,12 @@ class LineWriter final {
   void flush_stream() {
     if (keeps_up_ && count_ > 0) write_block();
   }
-  /// Writes what the block still holds, moves to the end and closes the file.
+  /// Writes what the block still holds, moves to the end and closes the file
+  /// (a borrowed file is left open to its owner).
   void close();
   /// The close as the run ends by a failure: what the block holds is written,
-  /// and every failure is passed over.
+  /// and every failure is passed over (a borrowed file, which its owner
+  /// discards, is given nothing more).
   void close_quietly();
 
   bool is_open() const { return open_; }
@@ -93,6 +104,8 @@ class LineWriter final {
   bool cut_pending_ = false;
   bool stream_ = false;    // taken over with attach: never moved to its end
   bool keeps_up_ = false;  // taken over and not a disk file: see flush_stream
+  bool open_end_kept_ = false;
+  bool borrowed_ = false;  // see attach_borrowed
   std::size_t block_size_;
   std::size_t count_ = 0;  // at most block_size_ between calls
   std::uint64_t bytes_written_ = 0;

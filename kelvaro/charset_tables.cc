@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "chars/cp437.h"
+#include "kelvaro/petcat_names.h"
 
 namespace kelvaro {
 namespace {
@@ -101,7 +102,10 @@ ByteString control_code_result(std::uint8_t k, ControlMode mode, bool exact) {
 }  // namespace
 
 ByteString translate_cbm_char(std::uint8_t k, IbmOutput output) {
-  if (is_cbm_control_code(k)) return control_code_result(k, output.mode, output.exact);
+  if (is_cbm_control_code(k)) {
+    if (output.petcat_names && output.mode == ControlMode::convert) return petcat_control_name(k);
+    return control_code_result(k, output.mode, output.exact);
+  }
   const CbmCharset set = output.set;
   if (output.utf8 && (output.exact || !output.cp437_shapes)) {
     ByteString out;

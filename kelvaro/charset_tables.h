@@ -39,6 +39,8 @@ struct IbmOutput {
   /// With utf8 and not exact: the code page 437 glyph the table gives, in
   /// UTF-8, instead of the glyph itself.
   bool cp437_shapes = false;
+  /// Control codes by petcat's names (petcat_control_name) instead of ours.
+  bool petcat_names = false;
 };
 
 /// The IBM bytes for CBM byte `k` written as `output` says; the one translation

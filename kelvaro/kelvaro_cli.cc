@@ -1,6 +1,7 @@
 #include "kelvaro/kelvaro_cli.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "chars/cbm_charsets.h"
@@ -8,23 +9,26 @@
 #include "core/translation_cache.h"
 #include "kelvaro/cbm_to_ibm.h"
 #include "kelvaro/charset_tables.h"
+#include "kelvaro/file_kinds.h"
 #include "kelvaro/screen_output.h"
 
 namespace kelvaro {
 namespace {
 
-enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic };
+enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic, kList, kRaw, kSeq, kFrame };
 
 constexpr std::uint8_t kToText = 14;
 constexpr std::uint8_t kToGraphics = 142;
 
 constexpr const char* kHelp = R"(Usage: kelvaro [-c | -m] [OPTION]... INPUT OUTPUT
   or:  kelvaro [-c | -m] [OPTION]... -d DIR INPUT...
+  or:  kelvaro --list IMAGE...
 Convert CBM (PETSCII) text, lines ended by CR, into IBM PC text: code page 437
 with CR LF line ends, or UTF-8 with LF line ends. Without arguments, ask for
 the names on the console.
 
-  -c, --names          write control codes as brace names such as {Clr} (default)
+  -c, --names[=petcat] write control codes as brace names such as {Clr} (default);
+                       with =petcat, as VICE's petcat names them ({clr}, {wht})
   -m, --miss-out       leave control codes out
   -x, --exact          never approximate or drop: a glyph code page 437 lacks,
                        and a code without a name, is written as {$xx}
@@ -35,10 +39,24 @@ the names on the console.
                        graphics), or auto (graphics, switched by codes 14 and 142)
       --classic        translate by the console dialogue's table exactly, for
                        the text set: with -u, its code page 437 shapes in UTF-8
+      --seq            write a CBM stream (SEQ) instead of text: for an art
+                       editor's screen, the bytes that draw it on the machine
+                       (for a BBS); for a BASIC program, its listing
+      --frame=N        of a file with several frames, convert frame N (1)
 )";
 
 constexpr const char* kHelpNotes =
-    R"(Screens: the file printed onto a CBM screen, as the machine's screen editor
+    R"(Inputs: CBM text (PETSCII, a SEQ file) is read byte by byte. Other kinds
+are told by their start: a BASIC program (a PRG that loads at $0801, $1001,
+$1201, $1C01 or $0401 whose link chain holds) is listed as the machine's LIST
+shows it, keywords of BASIC 2.0, 4.0, 3.5 or 7.0 by its start; a Petmate file
+(.petmate, or its JSON export), a PETSCII editor's C export (unsigned char
+frame0000[]={border, background, screen codes, colours}) and a raw screen dump
+(1000 screen codes, then 1000 colours) are shown as the screen they hold, in
+its colours and character set. A program in machine code, a disk or tape
+image, an archive or other binary data is refused, naming what it looks like.
+
+Screens: the file printed onto a CBM screen, as the machine's screen editor
 prints it (wrapping, cursor moves, colours, reverse video), then shown.
       --screen         write the screen as UTF-8 text, one line a row: the rows
                        that scrolled off first, then the screen as it ends
@@ -56,13 +74,32 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
                        light red, dark grey, grey, light green, light blue,
                        light grey; gray for grey, grey1 to grey3 for gry1
                        to gry3)
-      --font=FILE      the font of --png (GNU Unifont by default): TrueType,
+      --font=FILE      the font of --png (the C-64 font of fonts-sixtyfour,
+                       then GNU Unifont, by default): TrueType,
                        OpenType or a bitmap font
       --scale=N        --png's pixels per pixel of the machine, 1 to 16 (2)
+      --scroll-back    --png draws the rows that scrolled off above the
+                       screen, as --screen writes them
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
-  --charset sets the character set the screen starts in (auto: graphics), and
-  with --png, -d writes DIR/NAME.png.
+  --charset sets the character set the screen starts in (auto: graphics);
+  without it the file's letters choose, and -v tells which. With --png, -d
+  writes DIR/NAME.png.
+
+Disk images (D64, D71, D81, with or without error bytes):
+  IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
+                       NAME in ASCII or UTF-8, letters in either case, with
+                       the drive's wildcards * and ? (the first match is
+                       read), \xHH for a byte; NAME $ is the directory
+  -d DIR IMAGE         every SEQ, PRG and USR file of IMAGE (or those that
+                       IMAGE:NAME matches) into DIR, each named after its
+                       CBM name made a Linux name (NAME-2 for a second one)
+  -l, --list           write the directory of each IMAGE to standard output
+      --raw            write the input's bytes as they are (a file taken out
+                       of an image); with -d, named NAME.seq, .prg or .usr
+  Quote IMAGE:NAME in the shell. A broken image (a chain that loops or
+  leaves the disk, a BAM that lies, a sector marked unreadable) is refused
+  with one line and status 1.
 
 Lossless round trip: 'kelvaro -x IN.SEQ OUT.TXT', then 'dusmeri -c OUT.TXT
 BACK.SEQ' gives back a file that shows the same screen (the same --charset,
@@ -74,7 +111,12 @@ enum class SetChoice { text, graphics, automatic };
 struct Choices {
   IbmOutput output;
   SetChoice set = SetChoice::text;
+  bool set_given = false;  ///< --charset was given
   ScreenChoices screen;
+  bool seq = false;
+  int frame = 1;
+  /// What the files of other kinds than CBM text are converted into.
+  OutputChoice out;
   std::shared_ptr<const TranslationCache> text;
   std::shared_ptr<const TranslationCache> graphics;
 };
@@ -116,6 +158,21 @@ class SwitchingTranslator final : public LineTranslator {
   ByteString out_;
 };
 
+// --raw: the bytes as they are, for a file taken out of a disk image whole.
+// The lines -v counts are the CBM lines in it, each ended by a CR.
+class RawCopy final : public StreamTranslator {
+ public:
+  explicit RawCopy(std::uint64_t* lines) : lines_(lines) {}
+  ByteView feed(ByteView bytes) override {
+    *lines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+    return bytes;
+  }
+  ByteView finish() override { return {}; }
+
+ private:
+  std::uint64_t* lines_;
+};
+
 // The program's command line: the choices its options make, and the
 // conversion of one file with them.
 class Program final : public CliProgram {
@@ -129,6 +186,8 @@ class Program final : public CliProgram {
   const std::vector<OptionSpec>& options() const override { return options_; }
   ByteString output_extension() const override { return ".txt"; }
   ByteString chosen_extension() const override {
+    if (raw_) return {};
+    if (c_.seq) return ".seq";
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
   void take_option(int id, ByteView value) override {
@@ -137,10 +196,37 @@ class Program final : public CliProgram {
       return;
     }
     switch (id) {
+      case kList:
+        list_ = true;
+        break;
+      case kRaw:
+        raw_ = true;
+        break;
       case kNames:
+        names_chosen_ = true;
         c_.output.mode = ControlMode::convert;
+        if (value == "petcat") {
+          c_.output.petcat_names = true;
+        } else if (value.empty() || value == "kelvaro") {
+          c_.output.petcat_names = false;
+        } else {
+          fail_usage("invalid names '" + ByteString(value) +
+                     "' for --names (choose petcat or kelvaro)");
+        }
         text_only("-c (--names)");
         break;
+      case kSeq:
+        c_.seq = true;
+        break;
+      case kFrame: {
+        int n = 0;
+        const auto [end, fault] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (fault != std::errc() || end != value.data() + value.size() || n < 1 || n > 9999) {
+          fail_usage("invalid frame '" + ByteString(value) + "' (choose 1 to 9999)");
+        }
+        c_.frame = n;
+        break;
+      }
       case kMissOut:
         c_.output.mode = ControlMode::miss_out;
         text_only("-m (--miss-out)");
@@ -154,6 +240,7 @@ class Program final : public CliProgram {
         text_only("--classic");
         break;
       case kCharset:
+        c_.set_given = true;
         if (value == "text") {
           c_.set = SetChoice::text;
         } else if (value == "graphics") {
@@ -181,6 +268,19 @@ class Program final : public CliProgram {
   void check_options() const override {
     check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
+    if (raw_) {
+      if (screen != ScreenOutput::none) fail_usage("--raw does not go with --screen or --png");
+      if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --raw");
+      if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --raw");
+    }
+    if (c_.seq) {
+      if (screen != ScreenOutput::none) {
+        fail_usage(ByteString("--seq does not go with ") +
+                   (screen == ScreenOutput::text ? "--screen" : "--png"));
+      }
+      if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --seq");
+      if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --seq");
+    }
     if (screen == ScreenOutput::none) return;
     const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
     if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
@@ -188,18 +288,48 @@ class Program final : public CliProgram {
       fail_usage("-u (--utf8) does not go with --png");
     }
   }
+  bool lists_directories() const override { return list_; }
   FileSetup setup(CliFile& file) override {
+    FileSetup setup = plain_setup(file);
+    // A raw copy takes the file's bytes as they are, whatever they look like.
+    if (raw_) return setup;
+    c_.out = output_choice();
+    // A BASIC program, an editor's screen or a file of another kind is told
+    // from its start, and converted its own way.
+    setup.examine = examine_input(c_.out, file);
+    return setup;
+  }
+
+ private:
+  // The conversion of CBM text.
+  FileSetup plain_setup(CliFile& file) {
     Choices& c = c_;
+    if (raw_) {
+      FileSetup setup;
+      setup.stream = std::make_unique<RawCopy>(file.lines_done_counter());
+      return setup;
+    }
+    // A directory reads as the machine shows it from power on, in the
+    // graphics set, and plain: the reverse of its header line left out.
+    if (list_ && !listing_set_up_) {
+      listing_set_up_ = true;
+      if (!c.set_given) c.set = SetChoice::graphics;
+      if (!names_chosen_) c.output.mode = ControlMode::miss_out;
+    }
+    if (c.seq) {
+      FileSetup setup;
+      setup.stream = make_copy_stream();
+      return setup;
+    }
     if (c.screen.output != ScreenOutput::none) {
       FileSetup setup;
-      // From power on the machine shows the graphics set until a code 14.
-      setup.stream = make_screen_stream(
-          c.screen, c.set == SetChoice::text ? CbmCharset::text : CbmCharset::graphics, file);
+      // --charset=auto is the machine from power on: the graphics set until
+      // a code 14. Without --charset the file's own letters choose.
+      setup.stream = make_screen_stream(c.screen, screen_set(), file);
       setup.counted_as = "row";
       return setup;
     }
-    if (c.set != SetChoice::graphics && !c.text) c.text = cache_for(c, CbmCharset::text);
-    if (c.set != SetChoice::text && !c.graphics) c.graphics = cache_for(c, CbmCharset::graphics);
+    make_caches();
     FileSetup setup;
     if (c.set == SetChoice::automatic) {
       setup.translator = std::make_unique<SwitchingTranslator>(c.text, c.graphics);
@@ -208,14 +338,64 @@ class Program final : public CliProgram {
           std::make_unique<CachedLineTranslator>(c.set == SetChoice::text ? *c.text : *c.graphics);
     }
     setup.line_end = c.output.utf8 ? "\n" : "\r\n";
+    // The exact form is read back: a file whose last line has no CR keeps it so.
+    setup.open_end_kept = c.output.exact;
     return setup;
   }
+  std::optional<CbmCharset> screen_set() const {
+    if (!c_.set_given) return std::nullopt;
+    return c_.set == SetChoice::text ? CbmCharset::text : CbmCharset::graphics;
+  }
+  void make_caches() {
+    if (!c_.text) c_.text = cache_for(c_, CbmCharset::text);
+    if (!c_.graphics) c_.graphics = cache_for(c_, CbmCharset::graphics);
+  }
+  // How a program's listing or an editor's screen is written.
+  OutputChoice output_choice() {
+    OutputChoice out;
+    out.frame = c_.frame;
+    if (c_.seq) {
+      out.way = OutputChoice::Way::seq;
+      return out;
+    }
+    if (c_.screen.output != ScreenOutput::none) {
+      out.way = OutputChoice::Way::screen;
+      out.screen = &c_.screen;
+      out.screen_set = screen_set();
+      return out;
+    }
+    make_caches();
+    out.line_end = c_.output.utf8 ? "\n" : "\r\n";
+    // With --charset=auto the set carries over from line to line, from the
+    // graphics set at the file's start.
+    auto in_text = std::make_shared<bool>(false);
+    out.line_text = [this, in_text](ByteView line, const CbmCharset* set) {
+      ByteString text;
+      for (const char ch : line) {
+        const std::uint8_t k = to_byte(ch);
+        bool text_set = c_.set == SetChoice::text;
+        if (set) text_set = *set == CbmCharset::text;
+        if (!set && c_.set == SetChoice::automatic) text_set = *in_text;
+        const TranslationCache& cache = text_set ? *c_.text : *c_.graphics;
+        text.append(cache.data(k), cache.length(k));
+        if (k == kToText) *in_text = true;
+        if (k == kToGraphics) *in_text = false;
+      }
+      return text;
+    };
+    return out;
+  }
 
- private:
   std::vector<OptionSpec> options_ = {
-      {'c', "names", false, kNames},   {'m', "miss-out", false, kMissOut},
-      {'x', "exact", false, kExact},   {0, "charset", true, kCharset},
+      {'c', "names", false, kNames, true},
+      {'m', "miss-out", false, kMissOut},
+      {'x', "exact", false, kExact},
+      {0, "charset", true, kCharset},
       {0, "classic", false, kClassic},
+      {'l', "list", false, kList},
+      {0, "raw", false, kRaw},
+      {0, "seq", false, kSeq},
+      {0, "frame", true, kFrame},
   };
   void text_only(const char* name) {
     if (std::find(text_options_.begin(), text_options_.end(), name) == text_options_.end()) {
@@ -224,6 +404,10 @@ class Program final : public CliProgram {
   }
 
   Choices c_;
+  bool list_ = false;
+  bool raw_ = false;
+  bool listing_set_up_ = false;
+  bool names_chosen_ = false;
   /// The options given that shape only the text, in their order.
   std::vector<ByteString> text_options_;
 };

@@ -4,6 +4,7 @@
 // --png draws it as a picture; both through the screen model of screen/.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cli/cli_run.h"
@@ -23,6 +24,8 @@ struct ScreenChoices {
   int border = cbm_palette::kStartBorder;
   int scale = 2;
   ColourChoice colour = ColourChoice::automatic;
+  /// --png draws the rows that scrolled off above the screen.
+  bool scroll_back = false;
   std::vector<std::string> fonts = cbm_screen::default_font_files();
   bool font_chosen = false;
   /// The fonts, opened for the first picture and kept for the batch.
@@ -47,9 +50,10 @@ void take_screen_option(ScreenChoices& choices, int id, ByteView value);
 void check_screen_options(const ScreenChoices& choices);
 
 /// The conversion of one file into its screen, in the character set `set` at
-/// the start; a text screen counts its rows as the file's lines. Throws
-/// A failure (fail_file) when the picture is too large or its font cannot be opened.
-std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& choices, CbmCharset set,
-                                                     CliFile& file);
+/// the start, or without one in the set guess_charset finds from the first
+/// bytes the file gives (told in -v); a text screen counts its rows as the
+/// file's lines. A failure (fail_file) when the font cannot be opened.
+std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& choices,
+                                                     std::optional<CbmCharset> set, CliFile& file);
 
 }  // namespace kelvaro

@@ -27,6 +27,7 @@ enum class FakePathCall {
   commit,
   make_directory,
   write_stdout,
+  write_stderr,
   kinds  // the number of kinds
 };
 
@@ -36,11 +37,13 @@ class FakePathFiles final : public CommandLineFiles {
 
   // --- What the test sets up ---
   std::set<std::string> directories;  // beside the files of the platform
-  /// The `nth` call (from 1) of `kind` fails with `os_error`; 0: no fault.
+  /// The `nth` call (from 1) of `kind` fails with `os_error`, and with
+  /// `repeat` every call after it too; 0: no fault.
   struct Countdown {
     FakePathCall kind = FakePathCall::info;
     std::size_t nth = 0;
     int os_error = kFakeIoError;
+    bool repeat = false;
   } countdown;
 
   // --- What the test reads back ---
@@ -50,6 +53,8 @@ class FakePathFiles final : public CommandLineFiles {
   bool countdown_met() const {
     return countdown.nth != 0 && calls(countdown.kind) >= countdown.nth;
   }
+  /// Temporary files made and neither committed nor discarded.
+  std::size_t temp_files_pending() const { return pending_.size(); }
 
   // --- CommandLineFiles ---
   PathInfo info(const std::string& path) override;
@@ -66,15 +71,22 @@ class FakePathFiles final : public CommandLineFiles {
   bool is_terminal(FileHandle handle) override { return handle == 1 && os_.stdout_console; }
   PathOpen open_input(const std::string& path) override;
   PathOpen open_stream_output(const std::string&) override { return {-1, kFakeIoError, false}; }
-  TempFile create_temp_beside(const std::string& final_path) override;
-  int commit(const TempFile& temp, const std::string& final_path, unsigned mode,
-             bool replace) override;
+  TempFile create_temp_beside(const std::string& final_path, unsigned mode) override;
+  int commit(const TempFile& temp, const std::string& final_path, bool replace) override;
   int discard(const TempFile& temp) override;
   int make_directory(const std::string& path) override;
   unsigned new_file_mode() override { return 0644; }
   std::string describe(int os_error) override;
   std::string describe_cause(DosError cause) override;
-  void write_stderr(const std::string& text) override { err += text; }
+  /// A refused message is lost, as on a full device.
+  void write_stderr(const std::string& text) override {
+    if (fails_now(FakePathCall::write_stderr)) {
+      stderr_refused_ = true;
+    } else {
+      err += text;
+    }
+  }
+  bool stderr_refused() const override { return stderr_refused_; }
   int write_stdout_text(const std::string& text) override;
 
  private:
@@ -83,6 +95,8 @@ class FakePathFiles final : public CommandLineFiles {
   FakePlatform& os_;
   std::array<std::size_t, static_cast<std::size_t>(FakePathCall::kinds)> calls_{};
   std::size_t temp_count_ = 0;
+  bool stderr_refused_ = false;
+  std::set<std::string> pending_;  // temporary files made and not yet committed or discarded
 };
 
 }  // namespace platform

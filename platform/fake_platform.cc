@@ -19,7 +19,8 @@ bool same_ignoring_case(const Bytes& a, const Bytes& b) {
 
 bool FakePlatform::fails_now(FakeCall kind) {
   const std::size_t made = ++calls_[static_cast<std::size_t>(kind)];
-  return countdown.nth != 0 && countdown.kind == kind && made == countdown.nth;
+  return countdown.nth != 0 && countdown.kind == kind &&
+         (made == countdown.nth || (countdown.repeat && made > countdown.nth));
 }
 
 FileHandle FakePlatform::open_handle(const Bytes& name, bool created) {

@@ -65,11 +65,14 @@ class FakePlatform final : public Platform {
  public:
   // --- What the test sets up ---
   /// A fault countdown: the `nth` call (from 1) of `kind` fails with `error`
-  /// (a refused console open or write, whatever the error). 0: no fault.
+  /// (a refused console open or write, whatever the error), and with
+  /// `repeat` every call after it too, as a device that stays broken. 0: no
+  /// fault.
   struct Countdown {
     FakeCall kind = FakeCall::read;
     std::size_t nth = 0;
     DosError error = DosError::io_error;
+    bool repeat = false;
   } countdown;
   bool stdin_console = true;
   bool stdout_console = true;
@@ -119,6 +122,8 @@ class FakePlatform final : public Platform {
   /// A handle open on the file `name` of `files`, for a fake of another role
   /// that opens files its own way; `created` as by create_exclusive.
   FileHandle open_handle(const Bytes& name, bool created);
+  /// Whether `handle` is open.
+  bool is_open(FileHandle handle) const { return handles_.count(handle) != 0; }
 
   /// Adds a file of the current directory.
   FakeFile& add_file(const Bytes& name, Bytes data = {});

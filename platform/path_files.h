@@ -29,9 +29,10 @@ struct PathOpen {
   bool interrupted = false;  // a signal came while the open waited
 };
 
-/// A temporary file beside the final output, open for writing. It may have no
-/// name at all until it is committed; `path` then names it only for the
-/// implementation.
+/// A temporary file beside the final output, open for writing. Its handle
+/// belongs to the PathFiles, which closes it in commit or discard; a writer
+/// only borrows it. It may have no name at all until it is committed; `path`
+/// then names it only for the implementation and for messages.
 struct TempFile {
   FileHandle handle = -1;
   std::string path;
@@ -72,20 +73,21 @@ class PathFiles {
   virtual PathOpen open_input(const std::string& path) = 0;
   /// Opens an existing stream (a device, a FIFO, a socket) for writing as it is.
   virtual PathOpen open_stream_output(const std::string& path) = 0;
-  /// Creates a new, empty temporary file in the directory of `final_path`, which
-  /// leaves no entry behind however the process ends where the file system can
-  /// do that (an unnamed file), else under a short name that every way out of
-  /// the program but SIGKILL removes.
-  virtual TempFile create_temp_beside(const std::string& final_path) = 0;
-  /// Gives the temporary file the permission bits `mode` and puts it in place as
-  /// `final_path`: over an existing entry only when `replace` (keeping its owner
-  /// and group where it may, else without the set-user and set-group bits),
-  /// else failing with kEntryAppeared when one has appeared. Returns 0 or the
-  /// system's reason; after a failure the temporary file is still to discard.
-  virtual int commit(const TempFile& temp, const std::string& final_path, unsigned mode,
-                     bool replace) = 0;
-  /// Removes a temporary file that is not wanted after all, without waiting for
-  /// the system to free a large one. Returns 0 or the system's reason.
+  /// Creates a new, empty temporary file in the directory of `final_path`,
+  /// to become it with the permission bits `mode`. Where the file system can
+  /// do that it has no name (no entry is left behind however the process
+  /// ends); else it has a short name that every way out of the program but
+  /// SIGKILL removes.
+  virtual TempFile create_temp_beside(const std::string& final_path, unsigned mode) = 0;
+  /// Closes the temporary file and puts it in place as `final_path`: over an
+  /// existing entry only when `replace` (keeping its owner and group where it
+  /// may, else without the set-user and set-group bits), else failing with
+  /// kEntryAppeared when one has appeared. Returns 0 or the system's reason;
+  /// after a failure the temporary file is still to discard.
+  virtual int commit(const TempFile& temp, const std::string& final_path, bool replace) = 0;
+  /// Closes and removes a temporary file that is not wanted after all,
+  /// without waiting for the system to free a large one. Returns 0 or the
+  /// system's reason.
   virtual int discard(const TempFile& temp) = 0;
   /// Creates a directory (0777 less the umask). Returns 0 or the system's reason.
   virtual int make_directory(const std::string& path) = 0;
@@ -102,9 +104,12 @@ class TextStreams {
  public:
   virtual ~TextStreams() = default;
 
-  /// Writes a message line to standard error; a failure is passed over, as
-  /// there is nowhere left to tell of it.
+  /// Writes a message line to standard error. A refusal cannot be told (there
+  /// is nowhere left to tell of it), but it is kept: see stderr_refused.
   virtual void write_stderr(const std::string& text) = 0;
+  /// Whether standard error refused any message so far: the run then fails,
+  /// whatever else it did, as its messages were lost.
+  virtual bool stderr_refused() const { return false; }
   /// Writes text to standard output (help, version). Returns 0, or the
   /// system's reason when standard output refused it.
   virtual int write_stdout_text(const std::string& text) = 0;

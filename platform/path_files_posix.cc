@@ -42,6 +42,15 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
+// The path a symbolic link at `link` leads to with its text `target`.
+std::string link_target(const std::string& link, const std::string& target) {
+  if (!target.empty() && target[0] == '/') return target;
+  std::string path = directory_of(link);
+  path += '/';
+  path += target;
+  return path;
+}
+
 std::string base_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -234,8 +243,7 @@ int descriptor_named(std::string path) {
     }
     std::string target;
     if (!read_link(path, target)) return -1;
-    path = !target.empty() && target[0] == '/' ? target
-                                               : directory_of(path).append("/").append(target);
+    path = link_target(path, target);
   }
   return -1;
 }
@@ -271,7 +279,7 @@ std::string PosixPathFiles::written_path(const std::string& path, int& os_error)
       os_error = links == 40 ? ELOOP : errno;
       return path;
     }
-    at = !target.empty() && target[0] == '/' ? target : directory_of(at).append("/").append(target);
+    at = link_target(at, target);
   }
   if (at == path) return path;
   // A link of /proc (/dev/stdout, /proc/self/fd/1) names what a descriptor holds
@@ -294,7 +302,7 @@ std::string PosixPathFiles::standard_stream_fault(int fd) {
   return platform::standard_stream_fault(fd);
 }
 
-TempFile PosixPathFiles::create_temp_beside(const std::string& final_path) {
+TempFile PosixPathFiles::create_temp_beside(const std::string& final_path, unsigned mode) {
   TempFile temp;
   Pending pending;
   // The directory is held open and every name is taken in it: the temporary
@@ -302,38 +310,41 @@ TempFile PosixPathFiles::create_temp_beside(const std::string& final_path) {
   const std::string directory = directory_of(final_path);
   pending.directory = held_directory(directory, temp.os_error);
   if (pending.directory < 0) return temp;
+  pending.mode = mode;
   // An unnamed file first: it leaves no entry behind, whatever ends the
-  // process, and is linked into place when whole. It takes /proc to link,
-  // which is looked for once per run.
-  const int unnamed =
-      proc_links_ == Proc::missing
-          ? -1
-          : ::openat(pending.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (unnamed >= 0) {
-    pending.keeper = fcntl(unnamed, F_DUPFD_CLOEXEC, 3);
-    if (pending.keeper >= 0 && proc_links_ == Proc::unknown) {
+  // process, and is linked into place when whole: by its descriptor where the
+  // system permits it, else through /proc. /proc is looked for once per run,
+  // with the first such file: without it the files have names from the start.
+  if (proc_links_ != Proc::missing) {
+    // A new file gets its bits as every new file does, from the umask (or the
+    // directory's default ACL): no change of mode after.
+    pending.mode_set = mode == new_file_mode();
+    UniqueFd unnamed(::openat(pending.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                              pending.mode_set ? 0666 : 0600));
+    if (unnamed && proc_links_ == Proc::unknown) {
       proc_links_ =
-          ::access(proc_path(pending.keeper).c_str(), F_OK) == 0 ? Proc::present : Proc::missing;
+          ::access(proc_path(unnamed.get()).c_str(), F_OK) == 0 ? Proc::present : Proc::missing;
+      if (proc_links_ == Proc::missing) unnamed.reset();
     }
-    if (pending.keeper >= 0 && proc_links_ == Proc::present) {
-      temp.handle = unnamed;
-      temp.path = proc_path(pending.keeper);
-      pending_.emplace(temp.path, pending);
+    if (unnamed) {
+      temp.handle = unnamed.get();
+      temp.path = proc_path(unnamed.get());
+      pending.file = std::move(unnamed);
+      pending.unnamed = true;
+      pending_.emplace(temp.path, std::move(pending));
       return temp;
     }
-    if (pending.keeper >= 0) ::close(pending.keeper);
-    ::close(unnamed);
-    pending.keeper = -1;
+    pending.mode_set = false;
   }
-  const int fd = create_named(pending, temp.os_error);
+  const int fd = create_named(pending, base_of(final_path), temp.os_error);
   if (fd < 0) return temp;
   temp.handle = fd;
   temp.path = directory + "/" + pending.name;
-  pending_.emplace(temp.path, pending);
+  pending_.emplace(temp.path, std::move(pending));
   return temp;
 }
 
-std::string PosixPathFiles::random_name() {
+std::string PosixPathFiles::temp_name(const std::string& base) {
   // Seeded once per run: a batch makes thousands of names.
   if (!names_seeded_) {
     names_.seed(std::random_device()());
@@ -341,26 +352,30 @@ std::string PosixPathFiles::random_name() {
   }
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = "." + program_ + "-";
-  for (int i = 0; i < 8; ++i) name += kLetters[names_() % (sizeof kLetters - 1)];
-  return name + ".tmp";
+  // ".NAME.kelvaro-XXXXXXXX.tmp": a name left by a kill says which output it
+  // was for. NAME is cut where the whole would pass the longest name.
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal put before a string.
+  std::string tail = ".";
+  tail += program_;
+  tail += '-';
+  for (int i = 0; i < 8; ++i) tail += kLetters[names_() % (sizeof kLetters - 1)];
+  tail += ".tmp";
+  constexpr std::size_t kLongestName = 255;
+  const std::size_t room = kLongestName > tail.size() + 1 ? kLongestName - tail.size() - 1 : 0;
+  std::string name = ".";
+  name.append(base, 0, room);
+  name += tail;
+  return name;
 }
 
-int PosixPathFiles::create_named(Pending& pending, int& os_error) {
+int PosixPathFiles::create_named(Pending& pending, const std::string& base, int& os_error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = random_name();
+    const std::string name = temp_name(base);
     const SignalsHeld held;
     const int fd = ::openat(pending.directory, name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0) {
-      pending.keeper = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-      if (pending.keeper < 0) {
-        os_error = errno;
-        // Where even the removal fails, that is what the message must say.
-        if (::unlinkat(pending.directory, name.c_str(), 0) != 0) os_error = errno;
-        ::close(fd);
-        return -1;
-      }
+      pending.file.reset(fd);
       pending.name = name;
       set_fault_cleanup(pending.directory, pending.name.c_str());
       return fd;
@@ -374,60 +389,93 @@ int PosixPathFiles::create_named(Pending& pending, int& os_error) {
   return -1;
 }
 
-int PosixPathFiles::commit(const TempFile& temp, const std::string& final_path, unsigned mode,
-                           bool replace) {
+int PosixPathFiles::commit(const TempFile& temp, const std::string& final_path, bool replace) {
   const auto found = pending_.find(temp.path);
   if (found == pending_.end()) return EBADF;
   Pending& pending = found->second;
   const std::string base = base_of(final_path);
+  unsigned mode = pending.mode;
   if (replace) {
     // The replaced file's owner and group stay where this process may give them;
     // where it may not, neither do the bits that run a program as its owner or group.
     struct stat old {};
     if (::fstatat(pending.directory, base.c_str(), &old, 0) == 0) {
-      const bool kept =
-          ::fchown(pending.keeper, old.st_uid, old.st_gid) == 0 ||
-          (old.st_uid == ::geteuid() && ::fchown(pending.keeper, -1, old.st_gid) == 0);
+      const int fd = pending.file.get();
+      const bool kept = ::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+                        (old.st_uid == ::geteuid() && ::fchown(fd, -1, old.st_gid) == 0);
       if (!kept) mode &= ~static_cast<unsigned>(S_ISUID | S_ISGID);
     }
   }
-  int error = ::fchmod(pending.keeper, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
-  if (error == 0)
-    error = pending.name.empty() ? link_unnamed(pending, base, replace)
-                                 : put_named(pending, base, replace);
+  // The bits of a file that replaces another are set as they were, exactly.
+  if ((replace || !pending.mode_set) &&
+      ::fchmod(pending.file.get(), static_cast<mode_t>(mode)) != 0)
+    return errno;
+  const int error =
+      pending.unnamed ? link_unnamed(pending, base, replace) : put_named(pending, base, replace);
   if (error != 0) return error;
-  release(pending);
   pending_.erase(found);
   return 0;
 }
 
-int PosixPathFiles::link_unnamed(Pending& pending, const std::string& base, bool replace) {
-  const std::string source = proc_path(pending.keeper);
-  if (!replace) {
-    if (::linkat(AT_FDCWD, source.c_str(), pending.directory, base.c_str(), AT_SYMLINK_FOLLOW) ==
-        0) {
+int PosixPathFiles::link_file(const Pending& pending, const std::string& name) {
+  // By the descriptor itself where the system permits it (one call, no /proc
+  // lookup), else through /proc; which one works is learnt once per run.
+  const int fd = pending.file.get();
+  if (empty_path_links_ != Links::refused) {
+    if (::linkat(fd, "", pending.directory, name.c_str(), AT_EMPTY_PATH) == 0) {
+      empty_path_links_ = Links::permitted;
       return 0;
     }
-    return errno == EEXIST ? kEntryAppeared : errno;
+    if (empty_path_links_ == Links::permitted || (errno != ENOENT && errno != EPERM)) return errno;
+    empty_path_links_ = Links::refused;
   }
-  // No link replaces an entry: the file gets a name of its own for a moment,
-  // which the rename then moves over the old file.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = random_name();
-    const SignalsHeld held;
-    if (::linkat(AT_FDCWD, source.c_str(), pending.directory, name.c_str(), AT_SYMLINK_FOLLOW) !=
-        0) {
-      if (errno == EEXIST) continue;
-      return errno;
+  return ::linkat(AT_FDCWD, proc_path(fd).c_str(), pending.directory, name.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0
+             ? 0
+             : errno;
+}
+
+// On the file systems that have unnamed files a close does no I/O and reports
+// nothing that the writes did not: the file is closed once it is in place.
+int PosixPathFiles::link_unnamed(Pending& pending, const std::string& base, bool replace) {
+  if (!replace) {
+    if (const int error = link_file(pending, base); error != 0) {
+      return error == EEXIST ? kEntryAppeared : error;
     }
-    pending.name = name;
-    set_fault_cleanup(pending.directory, pending.name.c_str());
-    return put_named(pending, base, true);
+    if (const int error = pending.file.close(); error != 0) {
+      // In place, but perhaps without its last bytes: taken back.
+      ::unlinkat(pending.directory, base.c_str(), 0);
+      return error;
+    }
+    return 0;
+  }
+  // No link replaces an entry: the file gets a name of its own, which the
+  // rename at once moves over the old file. The two calls follow each other
+  // with nothing between them; only a SIGKILL there leaves the name (the
+  // other signals are held off until the rename is done, and every way out
+  // but SIGKILL removes it).
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = temp_name(base);
+    const SignalsHeld held;
+    if (const int error = link_file(pending, name); error != 0) {
+      if (error == EEXIST) continue;
+      return error;
+    }
+    if (::renameat(pending.directory, name.c_str(), pending.directory, base.c_str()) != 0) {
+      const int error = errno;
+      pending.name = name;  // for the discard, or a signal's end, to remove
+      set_fault_cleanup(pending.directory, pending.name.c_str());
+      return error;
+    }
+    return pending.file.close();
   }
   return EEXIST;
 }
 
 int PosixPathFiles::put_named(Pending& pending, const std::string& base, bool replace) {
+  // A named file may live where a close still writes (a network file
+  // system): it is closed, and its close checked, before it takes the name.
+  if (const int error = pending.file.close(); error != 0) return error;
   const SignalsHeld held;
   int error = 0;
   if (replace) {
@@ -446,56 +494,35 @@ int PosixPathFiles::put_named(Pending& pending, const std::string& base, bool re
   return error;
 }
 
-void PosixPathFiles::release(Pending& pending) {
-  // The directory is the one held for the run, not the file's own.
-  if (pending.keeper >= 0) ::close(pending.keeper);
-  pending.keeper = pending.directory = -1;
-}
-
 int PosixPathFiles::held_directory(const std::string& directory, int& os_error) {
-  if (directory_fd_ >= 0 && directory == directory_) return directory_fd_;
+  if (directory_fd_ && directory == directory_) return directory_fd_.get();
   // Another directory: the one held goes once no temporary file is in it.
   bool in_use = false;
   for (const auto& [path, pending] : pending_)
-    in_use = in_use || pending.directory == directory_fd_;
+    in_use = in_use || pending.directory == directory_fd_.get();
   const int fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     os_error = errno;
     return -1;
   }
-  if (directory_fd_ >= 0 && !in_use) ::close(directory_fd_);
-  if (directory_fd_ >= 0 && in_use) spare_directories_.push_back(directory_fd_);
-  directory_fd_ = fd;
+  if (in_use) spare_directories_.push_back(std::move(directory_fd_));
+  directory_fd_.reset(fd);
   directory_ = directory;
   return fd;
 }
 
-PosixPathFiles::~PosixPathFiles() {
-  if (directory_fd_ >= 0) ::close(directory_fd_);
-  for (const int fd : spare_directories_) ::close(fd);
-}
+PosixPathFiles::~PosixPathFiles() = default;
 
 int PosixPathFiles::discard(const TempFile& temp) {
   const auto found = pending_.find(temp.path);
   if (found == pending_.end()) return 0;
   Pending& pending = found->second;
   // A large file is freed by a helper, so that its end keeps nobody waiting.
-  int helper = -1;
+  UniqueFd helper;
   struct stat st {};
-  if (::fstat(pending.keeper, &st) == 0 && st.st_blocks * 512 >= kFreeAtOnceBytes) {
-    helper = free_in_background(pending.keeper);
-    // The writer's handle, where it is still open (an end by a signal unwinds
-    // without closing it), would hold the last reference here instead: it is
-    // pointed at /dev/null, which keeps its number taken until its own close.
-    struct stat writer {};
-    if (helper >= 0 && temp.handle >= 0 && ::fstat(temp.handle, &writer) == 0 &&
-        writer.st_dev == st.st_dev && writer.st_ino == st.st_ino) {
-      const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-      if (null >= 0) {
-        ::dup3(null, temp.handle, O_CLOEXEC);
-        ::close(null);
-      }
-    }
+  if (pending.file && ::fstat(pending.file.get(), &st) == 0 &&
+      st.st_blocks * 512 >= kFreeAtOnceBytes) {
+    helper.reset(free_in_background(pending.file.get()));
   }
   int error = 0;
   if (!pending.name.empty()) {
@@ -505,8 +532,8 @@ int PosixPathFiles::discard(const TempFile& temp) {
     }
     set_fault_cleanup(-1, nullptr);
   }
-  release(pending);
-  if (helper >= 0) ::close(helper);
+  pending.file.reset();
+  helper.reset();  // after the file: the helper holds the last reference
   pending_.erase(found);
   return error;
 }
@@ -535,7 +562,7 @@ std::string PosixPathFiles::describe_cause(DosError cause) {
 }
 
 void PosixPathFiles::write_stderr(const std::string& text) {
-  write_all(STDERR_FILENO, text);
+  if (!write_all(STDERR_FILENO, text)) stderr_refused_ = true;
 }
 
 int PosixPathFiles::write_stdout_text(const std::string& text) {

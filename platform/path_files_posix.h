@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "platform/path_files.h"
+#include "platform/unique_fd_posix.h"
 
 namespace platform {
 
 /// Files by path and the standard streams on Linux and other POSIX systems.
 class PosixPathFiles final : public CommandLineFiles {
  public:
-  /// `program` names the temporary files (".kelvaro-XXXXXX.tmp").
+  /// `program` names the temporary files (".out.txt.kelvaro-XXXXXXXX.tmp").
   explicit PosixPathFiles(std::string program) : program_(std::move(program)) {}
   ~PosixPathFiles() override;
   PosixPathFiles(const PosixPathFiles&) = delete;
@@ -27,48 +28,58 @@ class PosixPathFiles final : public CommandLineFiles {
   bool is_terminal(FileHandle handle) override;
   PathOpen open_input(const std::string& path) override;
   PathOpen open_stream_output(const std::string& path) override;
-  TempFile create_temp_beside(const std::string& final_path) override;
-  int commit(const TempFile& temp, const std::string& final_path, unsigned mode,
-             bool replace) override;
+  TempFile create_temp_beside(const std::string& final_path, unsigned mode) override;
+  int commit(const TempFile& temp, const std::string& final_path, bool replace) override;
   int discard(const TempFile& temp) override;
   int make_directory(const std::string& path) override;
   unsigned new_file_mode() override;
   std::string describe(int os_error) override;
   std::string describe_cause(DosError cause) override;
   void write_stderr(const std::string& text) override;
+  bool stderr_refused() const override { return stderr_refused_; }
   int write_stdout_text(const std::string& text) override;
 
  private:
   /// What a temporary file not yet committed holds: its directory, its name
-  /// there ("" while it has none), and a handle of its own, for the owner, the
-  /// mode and the link, after the writer has closed its own.
+  /// there ("" while it has none), the file itself, and the bits it is to have.
   struct Pending {
     int directory = -1;  // borrowed: the directory held for the run
     std::string name;
-    int keeper = -1;
+    UniqueFd file;
+    unsigned mode = 0;
+    bool unnamed = false;
+    bool mode_set = false;  // made with its bits: no change of mode at the commit
   };
-  /// A name for a temporary file: ".program-XXXXXXXX.tmp".
-  std::string random_name();
-  int create_named(Pending& pending, int& os_error);
+  /// A name for a temporary file of the output `base`: ".base.program-XXXXXXXX.tmp".
+  std::string temp_name(const std::string& base);
+  int create_named(Pending& pending, const std::string& base, int& os_error);
+  /// Links the unnamed file as `name` in its directory; 0 or the system's reason.
+  int link_file(const Pending& pending, const std::string& name);
   int link_unnamed(Pending& pending, const std::string& base, bool replace);
   int put_named(Pending& pending, const std::string& base, bool replace);
-  static void release(Pending& pending);
   /// A handle on `directory` for making and linking files in it, opened once
   /// and kept while the outputs go there (a batch writes them all into one);
   /// -1 with `os_error` set when it cannot be opened.
   int held_directory(const std::string& directory, int& os_error);
 
   std::string program_;
+  bool stderr_refused_ = false;
   std::map<std::string, Pending> pending_;  // by TempFile::path
   int new_file_mode_ = -1;
   std::mt19937 names_;  // the random part of the temporary files' names
   bool names_seeded_ = false;
   std::string directory_;  // the directory held, as it was named
-  int directory_fd_ = -1;
-  std::vector<int> spare_directories_;  // held before, still in use by a temporary file
-  /// Whether /proc links a descriptor's file to a name, as an unnamed file needs.
+  UniqueFd directory_fd_;
+  std::vector<UniqueFd> spare_directories_;  // held before, still in use by a temporary file
+  /// Whether /proc links a descriptor's file to a name, as an unnamed file
+  /// needs where the link by the descriptor itself is refused.
   enum class Proc { unknown, present, missing };
   Proc proc_links_ = Proc::unknown;
+  /// Whether linkat takes the descriptor itself (AT_EMPTY_PATH): the system
+  /// asks for a privilege, or for a file opened by this process, depending on
+  /// its version.
+  enum class Links { unknown, permitted, refused };
+  Links empty_path_links_ = Links::unknown;
 };
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 // of cells (a screen code and a colour each), the cursor, the current colour,
 // reverse mode, the character set, quote mode and the insert count. Physical
 // rows are linked into logical lines of up to two rows, as the editor does when
-// printing runs past the end of a row. Renderers read the cells; they never see
+// printing runs past the end of a row. The rules are those of the machine's
+// screen editor as its KERNAL has them. Renderers read the cells; they never see
 // the bytes.
 
 #include <cstdint>
@@ -70,7 +71,13 @@ struct ScreenShape {
   bool quote_mode = true;
 };
 
-/// The screen and the screen editor's state.
+/// The screen and the screen editor's state, kept as the machine's editor keeps
+/// them: the cursor's row, its place in the logical line, and for each row
+/// whether it continues the line above (the editor's line-link table).
+///
+/// A clear costs no more than the rows used since: the rows are marked blank all
+/// at once and each is blanked when it is next drawn on. A scroll moves the rows
+/// by turning a ring, not by copying them.
 class Screen {
  public:
   /// A cleared screen of `shape`, the cursor home. `observer` (may be null) is
@@ -86,12 +93,17 @@ class Screen {
   int rows() const { return rows_; }
   /// Row `row` (0 at the top) as it stands, `width()` cells.
   std::span<const Cell> row(int row) const {
-    return {cells_.data() + static_cast<std::size_t>(order_[row]) * width_,
+    const Slot& s = slot(row);
+    if (s.epoch != epoch_) return cleared_row_;
+    return {cells_.data() + static_cast<std::size_t>(s.storage) * width_,
             static_cast<std::size_t>(width_)};
   }
   const Cell& cell(int row, int column) const { return this->row(row)[column]; }
   /// Whether row `row` continues the logical line of the row above it.
-  bool continues(int row) const { return continues_[row] != 0; }
+  bool continues(int row) const {
+    const Slot& s = slot(row);
+    return s.epoch == epoch_ && s.continues;
+  }
 
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
@@ -102,28 +114,51 @@ class Screen {
   CbmCharset charset() const { return charset_; }
 
  private:
-  Cell* row_cells(int row) {
-    return cells_.data() + static_cast<std::size_t>(order_[row]) * width_;
+  /// Where a physical row's cells are, and its link. A slot whose epoch is not
+  /// the screen's was cleared since it was last drawn on: it is blank in the
+  /// colour of the last clear and starts a line.
+  struct Slot {
+    int storage = 0;
+    bool continues = false;
+    std::uint64_t epoch = 0;
+  };
+  const Slot& slot(int row) const { return slots_[ring_index(row)]; }
+  std::size_t ring_index(int row) const {
+    const int i = top_ + row;
+    return static_cast<std::size_t>(i >= rows_ ? i - rows_ : i);
   }
+  /// Row `row`'s slot, blanked first if a clear left it so, to be drawn on.
+  Slot& live_slot(int row);
+  Cell* row_cells(int row) {
+    return cells_.data() + static_cast<std::size_t>(live_slot(row).storage) * width_;
+  }
+  void set_continues(int row, bool value) { live_slot(row).continues = value; }
+
   void act(std::uint8_t control);
-  /// Puts screen code `code` under the cursor and moves it on, past the row's
-  /// end onto the next row, linked into the logical line where it may be.
+  /// A control code shown as its reverse glyph (quote mode, pending inserts).
+  void put_quoted(std::uint8_t control);
+  /// Puts screen code `code` under the cursor and moves it on; past the end of
+  /// a one-row line the row below is linked to it.
   void put(std::uint8_t code);
   void new_line();
   void cursor_down();
   void delete_left();
   void insert_space();
+  void clear_screen();
   /// The first row of the logical line that holds `row`, and its number of rows.
   int line_start(int row) const;
   int line_rows(int start) const;
-  /// Links a new blank row below `row` into its logical line: the rows below
-  /// move down (the bottom one is lost), or the screen scrolls at the bottom.
-  /// Returns the row's number after any scroll.
+  /// Links the row below the cursor's one-row line to it, scrolling first at
+  /// the bottom; its cells stay, and the row after it starts a line of its own.
+  void link_row_below();
+  /// Opens a new blank row below `row`, linked into its logical line: the rows
+  /// below move down (the bottom one is lost), or the screen scrolls at the
+  /// bottom. Returns the row's number after any scroll.
   int open_row_below(int row);
   /// Scrolls up by one logical line, the top row and the rows linked to it,
   /// and moves the cursor with the rows; returns the number of rows.
   int scroll_up();
-  void blank_row(int row);
+  void blank_cells(Cell* cells, int colour);
   Cell& at_offset(int start, int offset) {
     return row_cells(start + offset / width_)[offset % width_];
   }
@@ -131,9 +166,11 @@ class Screen {
   int width_;
   int rows_;
   ScrollObserver* observer_;
-  std::vector<Cell> cells_;              // rows_ * width_, rows in storage order
-  std::vector<int> order_;               // physical row -> storage row
-  std::vector<std::uint8_t> continues_;  // 1: the row continues the one above
+  std::vector<Cell> cells_;  // rows_ * width_, rows in storage order
+  std::vector<Slot> slots_;  // a ring: physical row r is slot (top_ + r) % rows_
+  int top_ = 0;
+  std::uint64_t epoch_ = 0;        // one more at each clear
+  std::vector<Cell> cleared_row_;  // a row as the last clear left it
   int row_ = 0;
   int column_ = 0;
   int colour_;

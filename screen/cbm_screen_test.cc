@@ -148,11 +148,78 @@ TEST(Screen, EditorRules) {
        {"AB"},
        0,
        2},
-      {"wrap pushes the rows below down",
-       std::string(1, kDown) + "X" + kHome + a40 + "Y",
-       {a40, "Y", "X"},
+      // The rules below are the machine's editor as its KERNAL listing has them.
+      // A printed line that wraps links the row below as it stands (its cells
+      // kept, the row after it a line of its own); only typed keys push rows down.
+      {"a printed wrap links the row below, keeping it",
+       std::string("A") + kCr + "BC" + kHome + std::string(41, 'X'),
+       {std::string(40, 'X'), "XC"},
        1,
        1},
+      {"a wrap onto a linked row cuts that line in two",
+       std::string(1, kCr) + std::string(41, 'L') + kHome + std::string(41, 'X') + kCr + "Y",
+       {std::string(40, 'X'), "X" + std::string(39, 'L'), "Y"},
+       2,
+       1},
+      // INST acts even while inserts are pending (the codes from 128 test quote
+      // mode, then INST, then the insert count).
+      {"insert while inserts are pending",
+       std::string("AB") + kLeft + kLeft + kInst + kInst + "X",
+       {"X AB"},
+       0,
+       1},
+      // The line's last cell not a space: the line grows by a row, the rows
+      // below moving down.
+      {"insert grows a full one-row line",
+       std::string(39, 'M') + kCr + "BELOW" + kHome + kInst + kInst + "Z",
+       {"Z " + std::string(38, 'M'), "M", "BELOW"},
+       0,
+       1},
+      {"insert on the line's last cell grows it",
+       std::string(1, kCr) + "BELOW" + kHome + std::string(39, kRight) + kInst,
+       {"", "", "BELOW"},
+       0,
+       39},
+      // On a line of two rows that is full INST does nothing, and the insert
+      // count stays: RED then acts, and X prints in red.
+      {"insert into a full line leaves the count",
+       a40 + a40 + kUp + kUp + kInst + kRed + "X",
+       {"X" + std::string(39, 'A'), a40},
+       0,
+       1},
+      // DEL at the start of a line below the top backs into the last cell of
+      // the row above and blanks it.
+      {"delete at a line's start backs into the row above",
+       std::string("AB") + kCr + "C" + kLeft + kDel + "X",
+       {"AB" + std::string(37, ' ') + "X", "C"},
+       1,
+       0},
+      {"delete at a line's start blanks the row above's last cell",
+       std::string(39, 'K') + kHome + kInst + kCr + kDel,
+       {" " + std::string(38, 'K'), ""},
+       0,
+       39},
+      // Quote mode ends while inserts are pending: the quote opens it, the
+      // pending insert ends it, and RED then acts instead of showing.
+      {"pending inserts end quote mode",
+       std::string("AB") + kLeft + kLeft + kInst + kInst + "\"Z" + kRed + "Q",
+       {"\"ZQB"},
+       0,
+       3},
+      // CR ends insert mode: DOWN then moves the cursor.
+      {"CR ends insert mode",
+       std::string("AB") + kLeft + kInst + kCr + kDown + "X",
+       {"A B", "", "X"},
+       2,
+       1},
+      // After CLR every row is a line of its own: row 1 was linked to row 0,
+      // and is free again to link row 2 when printing wraps off it, so DEL at
+      // row 2's start pulls Y up into row 1.
+      {"CLR makes every row a line of its own",
+       std::string(41, 'L') + kClr + kDown + std::string(40, 'X') + "Y" + kLeft + kDel,
+       {"", std::string(39, 'X') + "Y"},
+       1,
+       39},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,17 +256,34 @@ TEST(Screen, QuoteModeCanBeKeptOff) {
 }
 
 TEST(Screen, ColoursAndCharacterSet) {
-  const Screen s = printed(std::string(1, kRed) + "A" + '\x05' + "B" + kGraphics);
-  EXPECT_EQ(s.cell(0, 0).colour, 2);
-  EXPECT_EQ(s.cell(0, 1).colour, 1);
+  // The 16 colour codes in the order of the colours' numbers, as the KERNAL's
+  // colour table lists them: each prints the next letter in its colour.
+  constexpr std::uint8_t kColourCodes[16] = {0x90, 0x05, 0x1C, 0x9F, 0x9C, 0x1E, 0x1F, 0x9E,
+                                             0x81, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B};
+  std::string bytes;
+  for (int i = 0; i < 16; ++i) {
+    bytes += static_cast<char>(kColourCodes[i]);
+    bytes += static_cast<char>('A' + i);
+  }
+  const Screen s = printed(bytes + kGraphics);
+  EXPECT_EQ(row_text(s, 0), "ABCDEFGHIJKLMNOP");
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(s.cell(0, i).colour, i) << "colour " << i;
+  EXPECT_EQ(s.colour(), 15);
   EXPECT_EQ(s.charset(), CbmCharset::graphics);
   EXPECT_EQ(printed(std::string(1, kGraphics) + '\x0e').charset(), CbmCharset::text);
-  // Every one of the 16 colour codes selects its colour.
-  for (int i = 0; i < 16; ++i) {
-    const Screen t =
-        printed(std::string(1, static_cast<char>(cbm_palette::kColours[i].control_code)));
-    EXPECT_EQ(t.colour(), i);
-  }
+}
+
+TEST(Screen, ClearedRowsTakeTheColourOfTheClear) {
+  // A clear blanks every row in the colour it was given in, also the rows drawn
+  // on only after the colour changed, and the rows never drawn on since.
+  const Screen s = printed(std::string("ABC") + kCr + "DEF" + kRed + kClr + '\x05' + kDown + "A");
+  EXPECT_EQ(row_text(s, 0), "");
+  EXPECT_EQ(row_text(s, 1), "A");
+  EXPECT_EQ(s.cell(1, 0).colour, 1);
+  EXPECT_EQ(s.cell(1, 1).colour, 2);
+  EXPECT_EQ(s.cell(0, 0).colour, 2);
+  EXPECT_EQ(s.cell(24, 39).colour, 2);
+  for (int r = 0; r < s.rows(); ++r) EXPECT_FALSE(s.continues(r));
 }
 
 class Recorder final : public ScrollObserver {
@@ -227,6 +311,13 @@ TEST(Screen, ScrollingHandsTheTopRowsOff) {
       // The bottom right corner: the last row links a new one, so the screen
       // scrolls, as on the machine.
       {"the bottom right corner", std::string(24, kCr) + std::string(40, 'Q'), {""}, "", ""},
+      // A link left from before a CLR is gone: the 25th line scrolls "A" off
+      // alone, not "A" and "B" as one line.
+      {"rows linked before a CLR",
+       std::string(41, 'L') + kClr + lines.substr(0, 50),
+       {"A"},
+       "B",
+       ""},
       // A top logical line of two rows scrolls off whole.
       {"a linked top line",
        std::string(41, 'L') + std::string(24, kCr),

@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A closed standard error or input is opened on /dev/null at the start: the
-// output file holds the conversion and nothing else, though the run warns.
+// output file holds the conversion and nothing else, though the run warns. A
+// warning that a closed standard error cannot take fails the run (status 1).
 TEST(ClosedStandardStreams, NeverTakeTheDataFilesPlace) {
   TempDir dir;
   dir.write("w.txt", "plain {zz} text\r\n");
@@ -116,12 +117,13 @@ TEST(ClosedStandardStreams, NeverTakeTheDataFilesPlace) {
   struct Case {
     std::string line;
     std::string out;
+    int status;
   };
-  for (const Case& c : {Case{"-c - o1.seq < w.txt > so.txt 2>&-", "o1.seq"},
-                        Case{"-c w.txt o2.seq <&- > so.txt 2>&-", "o2.seq"},
-                        Case{"-c w.txt o3.seq <&- >&-", "o3.seq"}}) {
+  for (const Case& c : {Case{"-c - o1.seq < w.txt > so.txt 2>&-", "o1.seq", 1},
+                        Case{"-c w.txt o2.seq <&- > so.txt 2>&-", "o2.seq", 1},
+                        Case{"-c w.txt o3.seq <&- >&-", "o3.seq", 0}}) {
     const CliResult r = run_cli(shell(kDusmeri, c.line, dir.path()));
-    EXPECT_EQ(r.status, ExitStatus::code(0)) << c.line;
+    EXPECT_EQ(r.status, ExitStatus::code(c.status)) << c.line;
     EXPECT_EQ(dir.read(c.out), dir.read("ref.seq")) << c.line;
   }
 }
@@ -356,7 +358,7 @@ TEST_P(NamedTemporaryFile, IsRemovedBySignals) {
   Fifo fifo(dir / "in.fifo");
   CliProcess run(without_unnamed_files({"-f", "in.fifo", "old.txt"}, dir.path()));
   fifo.write("12345\r678");
-  const std::regex temp_name(R"(\.kelvaro-[A-Za-z0-9]{8}\.tmp)");
+  const std::regex temp_name(R"(\.old\.txt\.kelvaro-[A-Za-z0-9]{8}\.tmp)");
   ASSERT_TRUE(eventually([&] {
     const std::vector<std::string> names = names_in(dir.path());
     return names.size() == 3 && std::regex_match(names[0], temp_name) && fifo.unread() == 0;

@@ -431,5 +431,64 @@ TEST(FaultsCommandLine, AFullDeviceReadsAlikeEverywhere) {
   }
 }
 
+// A warning or the report of -v that standard error refuses fails the run
+// (status 1), as a refused --help does, though the output is made; a run
+// that has nothing to say succeeds on the same full device.
+TEST(FaultsCommandLine, AMessageStandardErrorRefusesFailsTheRun) {
+  TempDir dir;
+  dir.write("in.seq", "HELLO\r");
+  dir.write("esc.txt", "a\x1b[1mb\r\n");
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    const char* output;  // what out.dat holds afterwards
+  };
+  const Case cases[] = {
+      {"VerboseReport", kKelvaro, {"-v", "in.seq", "out.dat"}, 1, "hello\r\n"},
+      {"Warning", kDusmeri, {"esc.txt", "out.dat"}, 1, "AB\r"},
+      {"NothingToSay", kKelvaro, {"in.seq", "out.dat"}, 0, "hello\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "out.dat");
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" 2>/dev/full", c.program};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = run_cli({.program = "/bin/sh", .args = args, .cwd = dir.path()});
+    EXPECT_EQ(r.status, ExitStatus::code(c.status));
+    EXPECT_EQ(dir.read("out.dat"), c.output);
+  }
+}
+
+// -f replaces a file whose name is as long as a name can be: the moment's
+// name of the replacement, which holds the output's, is cut to fit.
+TEST(FaultsCommandLine, TheLongestNameIsReplaced) {
+  TempDir dir;
+  dir.write("in.seq", "HELLO\r");
+  const std::string name(255, 'x');
+  dir.write(name, "old\r\n");
+  const CliResult r =
+      run_cli({.program = kKelvaro, .args = {"-f", "in.seq", name}, .cwd = dir.path()});
+  EXPECT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(dir.read(name), "hello\r\n");
+  EXPECT_EQ(picture(dir.path()).size(), 2u);
+}
+
+// A file that passes the file size limit is worded as the system words that
+// refusal, not as a full disk: the message says which of the two it was, and
+// no partial output is left.
+TEST(FaultsCommandLine, TheFileSizeLimitIsNamedAsSuch) {
+  TempDir dir;
+  dir.write("in.seq", digit_lines(20'000, 40, "\r"));
+  const CliResult r = run_cli({.program = kKelvaro,
+                               .args = {"in.seq", "out.txt"},
+                               .cwd = dir.path(),
+                               .rlimits = {{RLIMIT_FSIZE, 100'000, 100'000}}});
+  EXPECT_EQ(r.status, ExitStatus::code(1));
+  EXPECT_EQ(r.err, "kelvaro: out.txt: write error: File too large\n");
+  EXPECT_EQ(picture(dir.path()).size(), 1u);
+}
+
 }  // namespace
 }  // namespace e2e
