@@ -121,13 +121,13 @@ FailureText failure_text(platform::PathFiles& files, const RunFailure& failure) 
 
 class Runner {
  public:
-  Runner(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
-         const Settings& settings)
-      : os_(os),
+  Runner(platform::Process& process, platform::FileIo& io, platform::CommandLineFiles& files,
+         CliProgram& program, const Settings& settings)
+      : process_(process),
         files_(files),
         program_(program),
         settings_(settings),
-        run_(os, false),
+        run_(io, process, process, false),
         directory_missing_(settings.directory_missing),
         images_([this](const ByteString& path, std::size_t limit) {
           return read_whole(path, limit);
@@ -147,7 +147,7 @@ class Runner {
   [[noreturn]] static void fail_on(ByteView path, ByteView text) {
     fail_file(text, shown_name(path));
   }
-  void end_if_signalled() { stop_if_signalled(os_); }
+  void end_if_signalled() { stop_if_signalled(process_); }
   platform::FileHandle open_input(const ByteString& path);
   void examine_start(LineReader& reader, FileSetup& setup);
   platform::FileHandle open_output(const ByteString& path, const ByteString& input,
@@ -157,7 +157,7 @@ class Runner {
   /// Opens the input of a job: a file, or a file of a disk image.
   void attach_input(LineReader& reader, const Job& job, CliFile& file);
 
-  platform::Platform& os_;
+  platform::Process& process_;
   platform::CommandLineFiles& files_;
   CliProgram& program_;
   const Settings& settings_;
@@ -311,12 +311,14 @@ bool Runner::expand_image(const ImageMember& image, std::vector<Job>& jobs,
     }
     return true;
   } catch (const std::bad_alloc&) {
-    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
+    if (const int signal = process_.pending_signal(); signal != 0)
+      process_.exit_program(128 + signal);
     message(shown_name(image.image), "not enough memory to read it");
   } catch (const RunFailure& failure) {
     // Nothing is written yet: a signal ends the process at once.
-    if (failure.signal != 0) os_.exit_program(128 + failure.signal);
-    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
+    if (failure.signal != 0) process_.exit_program(128 + failure.signal);
+    if (const int signal = process_.pending_signal(); signal != 0)
+      process_.exit_program(128 + signal);
     message(failure.path.empty() ? shown_name(image.image) : failure.path,
             failure.message.empty() ? failure_text(files_, failure).words : failure.message);
   }
@@ -346,14 +348,15 @@ void Runner::examine_start(LineReader& reader, FileSetup& setup) {
 // a stream (the rows of a screen that scrolled off are final).
 class StreamGate final : public ReadObserver {
  public:
-  StreamGate(platform::Platform& os, LineWriter& writer) : os_(os), writer_(writer) {}
+  StreamGate(const platform::SignalWatch& signals, LineWriter& writer)
+      : signals_(signals), writer_(writer) {}
   void before_read(bool may_wait) override {
-    stop_if_signalled(os_);
+    stop_if_signalled(signals_);
     if (may_wait) writer_.flush_stream();
   }
 
  private:
-  platform::Platform& os_;
+  const platform::SignalWatch& signals_;
   LineWriter& writer_;
 };
 
@@ -389,7 +392,7 @@ bool Runner::convert(const Job& job) {
     file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));
     reader.set_lf_ends_line(setup.lf_ends_line);
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
-    StreamGate gate(os_, writer);
+    StreamGate gate(process_, writer);
     if (setup.stream) {
       setup.stream->begin();
       reader.set_observer(&gate);
@@ -418,14 +421,16 @@ bool Runner::convert(const Job& job) {
   } catch (const std::bad_alloc&) {
     // The memory a file needs is bounded, but a system may hold back even
     // that: the file fails with a message, as any other failure.
-    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+    if (const int signal = process_.pending_signal(); signal != 0)
+      throw RunFailure{.signal = signal};
     message(file.path(), "not enough memory to convert it");
   } catch (const RunFailure& failure) {
     // A signal ends the process once the temporary output is gone (see
     // run_command_line); one that came while something failed most likely
     // caused the failure, which is then not worth a message.
     if (failure.signal != 0) throw;
-    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+    if (const int signal = process_.pending_signal(); signal != 0)
+      throw RunFailure{.signal = signal};
     const FailureText text = failure_text(files_, failure);
     if (!failure.message.empty()) {
       message(failure.path.empty() ? file.path() : failure.path, failure.message);
@@ -521,9 +526,10 @@ int write_info(platform::CommandLineFiles& files, CliProgram& program, const Byt
   return kCliDone;
 }
 
-int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
+int run_command_line(platform::Process& process, platform::FileIo& io,
+                     platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args) {
-  os.start_program();
+  process.start_program();
   std::vector<OptionSpec> specs(std::begin(kCommonOptions), std::end(kCommonOptions));
   specs.insert(specs.end(), program.options().begin(), program.options().end());
   const ParsedArguments parsed = parse_arguments(args, specs);
@@ -579,7 +585,7 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     });
   };
   int status = kCliDone;
-  Runner runner(os, files, program, settings);
+  Runner runner(process, io, files, program, settings);
   if (program.lists_directories()) {
     if (!settings.directory.empty()) {
       return usage_error(files, program,
@@ -656,7 +662,7 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
       }
     } catch (const RunFailure& failure) {
       // A terminating signal, once the file being written has been removed.
-      os.exit_program(128 + failure.signal);
+      process.exit_program(128 + failure.signal);
     }
   }
   // A warning or a report of -v that standard error refused is a failure of

@@ -167,7 +167,8 @@ inline constexpr int kCliUsage = 2;
 /// Runs the command line with `args` (without the program name) and returns the
 /// exit status; after a terminating signal it ends the process itself, with
 /// status 128 plus the signal, once the file being written has been removed.
-int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
+int run_command_line(platform::Process& process, platform::FileIo& io,
+                     platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
 
 /// A name as messages show it: as it is, unless it holds a control character

@@ -31,7 +31,7 @@ struct InputVerdict {
 };
 
 /// How much of the input sniff_input may want before it decides.
-inline constexpr std::size_t kSniffBytes = 64 * 1024;
+inline constexpr std::size_t kSniffBytes = std::size_t{64} * 1024;
 
 /// What the input looks like from `start`, its first bytes. `whole`: start is
 /// all of the input. `last_look`: no more bytes will be given, so it must
