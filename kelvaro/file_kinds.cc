@@ -85,9 +85,9 @@ class MadeStream {
     *file_.lines_done_counter() += lines.size();
     return out;
   }
-  ByteString through_screen(ByteView stream, std::optional<CbmCharset> set,
+  ByteString through_screen(ScreenChoices& choices, ByteView stream, std::optional<CbmCharset> set,
                             const std::function<void(ScreenChoices&)>& adjust) {
-    std::unique_ptr<StreamTranslator> screen = screen_for(*choice_.screen, set, file_, adjust);
+    std::unique_ptr<StreamTranslator> screen = screen_for(choices, set, file_, adjust);
     screen->begin();
     ByteString out(screen->feed(stream));
     out += screen->finish();
@@ -127,7 +127,8 @@ class ProgramListing final : public WholeFile {
         *file_.lines_done_counter() += program.lines.size();
         break;
       case OutputChoice::Way::screen:
-        out_ = made.through_screen(stream_of(program.lines), choice_.screen_set, nullptr);
+        out_ = made.through_screen(*choice_.screen, stream_of(program.lines), choice_.screen_set,
+                                   nullptr);
         break;
     }
     return out_;
@@ -170,8 +171,11 @@ class EditorScreen final : public WholeFile {
         *file_.lines_done_counter() += static_cast<std::uint64_t>(art.height);
         break;
       case OutputChoice::Way::text:
-        out_ = MadeStream(choice_, file_).text(rows_of(art), &art.charset);
-        break;
+        if (!choice_.utf8_screen) {
+          out_ = MadeStream(choice_, file_).text(rows_of(art), &art.charset);
+          break;
+        }
+        [[fallthrough]];
       case OutputChoice::Way::screen: {
         const auto adjust = [&art, width](ScreenChoices& c) {
           c.shape.width = width;
@@ -183,7 +187,10 @@ class EditorScreen final : public WholeFile {
           if (!given("--background")) c.background = art.background;
           if (!given("--border")) c.border = art.border;
         };
-        out_ = MadeStream(choice_, file_).through_screen(stream, art.charset, adjust);
+        MadeStream made(choice_, file_);
+        out_ = choice_.way == OutputChoice::Way::screen
+                   ? made.through_screen(*choice_.screen, stream, art.charset, adjust)
+                   : made.through_screen(*choice_.utf8_screen, stream, art.charset, adjust);
         break;
       }
     }
@@ -211,15 +218,22 @@ class EditorScreen final : public WholeFile {
     if (!read) fail_file(error);
     for (const std::string& note : notes) file_.warn(note);
   }
-  // The screen's rows as CBM text: each cell's glyph, trailing blanks left out.
+  // The screen's rows as CBM text: each cell's glyph, reverse cells between
+  // reverse on and off, trailing blanks left out.
   static std::vector<ByteString> rows_of(const ScreenArt& art) {
     std::vector<ByteString> rows;
     for (int r = 0; r < art.height; ++r) {
       ByteString row;
+      bool reverse = false;
       for (int c = 0; c < art.width; ++c) {
-        row += from_byte(cbm_formats::petscii_for_screen_code(
-            art.codes[static_cast<std::size_t>(r) * art.width + c]));
+        const std::uint8_t code = art.codes[static_cast<std::size_t>(r) * art.width + c];
+        if (((code & 0x80) != 0) != reverse) {
+          reverse = !reverse;
+          row += from_byte(reverse ? cbm_code::kReverseOn : cbm_code::kReverseOff);
+        }
+        row += from_byte(cbm_formats::petscii_for_screen_code(code));
       }
+      if (reverse) row += from_byte(cbm_code::kReverseOff);
       row.erase(row.find_last_not_of(' ') + 1);
       rows.push_back(std::move(row));
     }

@@ -30,6 +30,9 @@ struct OutputChoice {
   /// For text: each line, and the line end.
   LineText line_text;
   ByteString line_end;
+  /// For text in UTF-8, an editor's screen is written as --screen writes it
+  /// without colours (a reverse cell as its inverse glyph), through these.
+  ScreenChoices* utf8_screen = nullptr;
   /// For a screen: the options, and the set the screen starts in.
   ScreenChoices* screen = nullptr;
   std::optional<CbmCharset> screen_set;

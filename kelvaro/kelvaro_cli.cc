@@ -302,6 +302,11 @@ class Program final : public CliProgram {
     }
     make_caches();
     out.line_end = c_.output.utf8 ? "\n" : "\r\n";
+    if (c_.output.utf8) {
+      utf8_screen_.output = ScreenOutput::text;
+      utf8_screen_.colour = ColourChoice::never;
+      out.utf8_screen = &utf8_screen_;
+    }
     // With --charset=auto the set carries over from line to line, from the
     // graphics set at the file's start.
     auto in_text = std::make_shared<bool>(false);
@@ -335,6 +340,8 @@ class Program final : public CliProgram {
   }
 
   Choices c_;
+  /// The screen through which -u writes an editor's screen.
+  ScreenChoices utf8_screen_;
   /// The options given that shape only the text, in their order.
   std::vector<ByteString> text_options_;
 };

@@ -1,0 +1,220 @@
+// kelvaro on the files that are not plain CBM text, as a person gives them:
+// BASIC programs listed (and compared with VICE's petcat where it can be had),
+// the art editors' files of the corpus shown and written as SEQ, and the
+// files of other kinds refused with one line, exit status 1, nothing written.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/basic_tokeniser.h"
+#include "tests/e2e/cli_process.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string editor_file(const std::string& name) {
+  return kCorpus + "/editor/" + name;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CliResult kelvaro_in(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_cli({.program = kKelvaro, .args = args, .cwd = dir.path()});
+}
+
+// VICE's petcat: $PETCAT, or petcat on the PATH; "" when neither is there.
+std::string petcat_path() {
+  if (const char* given = std::getenv("PETCAT"); given && ::access(given, X_OK) == 0) return given;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/petcat";
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// petcat's listing without its leading blanks, line by line.
+std::string without_indent(const std::string& listing) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < listing.size()) {
+    std::size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    line.erase(0, line.find_first_not_of(' '));
+    if (!line.empty()) out += line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+const std::vector<std::pair<int, std::string>> kProgram = {
+    {10, "PRINT\"{147}{5}HELLO, {28}WORLD{146}{17}{17}\":REM A COMMENT"},
+    {20, "FORI=1TO10:PRINTI;SPC(2);TAB(9)\"{18}X{146}\":NEXTI"},
+    {30, "IFA$=\"\"THENGOSUB100:GOTO20"},
+    {40, "POKE53280,0:POKE53281,0:A=PEEK(197)AND127"},
+    {100, "PRINT\"{129}{149}{150}{151}{152}{153}{154}{155}{156}{157}{158}{159}{144}\":RETURN"},
+    {63999, "DATA 1,2,\"THREE\":END"},
+};
+
+TEST(BasicPrograms, ListingMatchesPetcat) {
+  const std::string petcat = petcat_path();
+  if (petcat.empty()) {
+    GTEST_SKIP() << "petcat (VICE, Debian contrib) is not installed; set PETCAT to compare";
+  }
+  TempDir dir;
+  dir.write("made.prg", basic_test::program(0x0801, kProgram));
+  // A real program, Petmate's BASIC export, tokenised by petcat itself.
+  const CliResult tokenised = run_cli(
+      {.program = petcat,
+       .args = {"-w2", "-o", (dir / "petmate.prg").string(), "--", editor_file("c64u40x25.bas")},
+       .cwd = dir.path()});
+  ASSERT_EQ(tokenised.status, ExitStatus::code(0)) << tokenised.err;
+  for (const char* name : {"made.prg", "petmate.prg"}) {
+    SCOPED_TRACE(name);
+    const CliResult ours = kelvaro_in(dir, {"-u", "--names=petcat", name, "-"});
+    ASSERT_EQ(ours.status, ExitStatus::code(0)) << ours.err;
+    EXPECT_EQ(ours.err, "");
+    const CliResult theirs =
+        run_cli({.program = petcat, .args = {"-2", "-nh", "--", name}, .cwd = dir.path()});
+    ASSERT_EQ(theirs.status, ExitStatus::code(0)) << theirs.err;
+    EXPECT_EQ(ours.out, without_indent(theirs.out));
+    EXPECT_GT(ours.out.size(), 100U);
+  }
+}
+
+TEST(BasicPrograms, ListedInEveryWay) {
+  TempDir dir;
+  dir.write("made.prg", basic_test::program(0x0801, kProgram));
+  // kelvaro's own names, in code page 437 with CR LF.
+  CliResult r = kelvaro_in(dir, {"made.prg", "-"});
+  ASSERT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(r.out.substr(0, 48), "10 print\"{Clr}{Whi}hello, {Red}world{Rvof}{Down}");
+  EXPECT_NE(r.out.find("\r\n63999 data 1,2,\"three\":end\r\n"), std::string::npos) << r.out;
+  // On the screen, as the machine lists it: control codes in quotes reversed.
+  r = kelvaro_in(dir, {"--screen", "--charset=graphics", "made.prg", "-"});
+  ASSERT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(r.out.substr(0, 9), "10 PRINT\"");
+  EXPECT_NE(r.out.find("63999 DATA 1,2,\"THREE\":END"), std::string::npos) << r.out;
+  // As a SEQ: the listing's CBM bytes, each line ended by a RETURN.
+  r = kelvaro_in(dir, {"--seq", "made.prg", "-"});
+  ASSERT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(r.out.substr(0, 11), basic_test::with_codes("10 PRINT\"{147}{5}"));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\r'), 6);
+  // BASIC 7.0 from the C128's start.
+  dir.write("c128.prg", basic_test::program(0x1C01, {{10, "FAST:GRAPHIC1:SLOW"}},
+                                            cbm_formats::BasicDialect::v70));
+  r = kelvaro_in(dir, {"-u", "--charset=graphics", "c128.prg", "-"});
+  EXPECT_EQ(r.out, "10 FAST:GRAPHIC1:SLOW\n");
+}
+
+TEST(BasicPrograms, TextThatBeginsLikeOneIsText) {
+  TempDir dir;
+  // A SEQ whose first bytes are $0801's: no link of it leads to a line's end.
+  dir.write("odd.seq", basic_test::with_codes("{1}{8}HELLO{13}"));
+  const CliResult r = kelvaro_in(dir, {"-u", "odd.seq", "-"});
+  ASSERT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(r.out, "{CTRL+A}{CTRL+H}hello\n");
+}
+
+// Real files of the art editors: every way of showing them works, and the
+// SEQ written for one draws the very screen the file holds.
+TEST(EditorFiles, CorpusFilesConvertAndTheirSeqDrawsTheSameScreen) {
+  TempDir dir;
+  for (const char* name :
+       {"c64u40x25.c", "c64l40x25.c", "colorbars.petmate", "vic20-5frame.petmate"}) {
+    SCOPED_TRACE(name);
+    for (const char* way : {"--screen", "-u", "-c", "--seq"}) {
+      const CliResult r = kelvaro_in(dir, {way, editor_file(name), "-"});
+      EXPECT_EQ(r.status, ExitStatus::code(0)) << way << ": " << r.err;
+      EXPECT_FALSE(r.out.empty()) << way;
+    }
+    const CliResult png = kelvaro_in(dir, {"--png", "-f", editor_file(name), "out.png"});
+    EXPECT_EQ(png.status, ExitStatus::code(0)) << png.err;
+    EXPECT_EQ(read_file(dir / "out.png").substr(0, 4), "\x89PNG");
+    // The file's screen, and the screen its SEQ draws, in the same colours.
+    const CliResult seq = kelvaro_in(dir, {"--seq", "-f", editor_file(name), "art.seq"});
+    ASSERT_EQ(seq.status, ExitStatus::code(0)) << seq.err;
+    const std::vector<std::string> look = {"--screen", "--color=always", "--background=0"};
+    std::vector<std::string> direct = look;
+    direct.insert(direct.end(), {editor_file(name), "-"});
+    std::vector<std::string> drawn = look;
+    drawn.insert(drawn.end(), {"art.seq", "-"});
+    const CliResult a = kelvaro_in(dir, direct);
+    const CliResult b = kelvaro_in(dir, drawn);
+    EXPECT_EQ(a.out, b.out);
+  }
+}
+
+TEST(EditorFiles, FramesAreChosen) {
+  TempDir dir;
+  const std::string file = editor_file("vic20-5frame.petmate");
+  const CliResult first = kelvaro_in(dir, {"-u", file, "-"});
+  EXPECT_NE(first.err.find("has 5 frames; frame 1 is converted"), std::string::npos) << first.err;
+  const CliResult third = kelvaro_in(dir, {"-u", "--frame=3", file, "-"});
+  EXPECT_EQ(third.err, "");
+  EXPECT_NE(first.out, third.out);
+  const CliResult none = kelvaro_in(dir, {"-u", "--frame=6", file, "-"});
+  EXPECT_EQ(none.status, ExitStatus::code(1));
+  EXPECT_NE(none.err.find("has 5 frames; there is no frame 6"), std::string::npos) << none.err;
+}
+
+// Each refused with one line that names the file and what it looks like,
+// exit status 1 and no output file.
+TEST(RefusedInputs, OneLineExitOneNothingWritten) {
+  const std::string prg = basic_test::program(0x0801, kProgram);
+  const std::string c_export = read_file(editor_file("c64u40x25.c"));
+  const struct Case {
+    std::string name;
+    std::string bytes;
+    std::string words;
+  } cases[] = {
+      {"cut.prg", prg.substr(0, prg.size() / 2),
+       "BASIC 2.0 program that cannot be listed: the link of line"},
+      {"cut.seq", prg.substr(0, prg.size() / 2), "leads past the end of the file"},
+      {"code.prg", std::string("\x00\xc0\xa9\x00\x8d\x20\xd0\x60", 8),
+       "looks like a program in machine code (a PRG that loads at $C000)"},
+      {"other.json", "{\"name\": \"not a picture\", \"list\": [1, 2]}",
+       "is JSON but not a Petmate file"},
+      {"bad.petmate", "{\"framebufs\": [{\"width\": 40", "is not valid JSON"},
+      {"cut.c", c_export.substr(0, c_export.size() / 2),
+       "C export whose frame0000 ends before its '};'"},
+      {"art.zip", std::string("PK\x03\x04\x14\x00\x00\x00", 8), "looks like a ZIP archive"},
+      {"disk.d64", std::string(1000, 'x'), "looks like a D64 disk image"},
+      {"tape.t64", "C64 tape image file\0\0\0", "looks like a T64 tape image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* way : {"-u", "--png", "--seq"}) {
+      TempDir dir;
+      dir.write(c.name, c.bytes);
+      const CliResult r = kelvaro_in(dir, {way, c.name, "out"});
+      EXPECT_EQ(r.status, ExitStatus::code(1)) << way;
+      EXPECT_EQ(r.err.rfind("kelvaro: " + c.name + ": ", 0), 0U) << r.err;
+      EXPECT_NE(r.err.find(c.words), std::string::npos) << way << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_FALSE(fs::exists(dir / "out")) << way;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
