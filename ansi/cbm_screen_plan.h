@@ -4,9 +4,9 @@
 // code that prints it), reverse or not, in one of the 16 colours, over one
 // background for the whole screen. The CBM shows two colours in a cell only
 // where one of them is the screen's background, so a cell's background that
-// differs from the screen's is drawn by reverse video, and half blocks and full
-// blocks by the CBM half block in the colour and reverse state nearest to both
-// of their halves.
+// differs from the screen's is drawn by reverse video, and a half block of two
+// colours by whichever of the CBM half block (in either colour, reversed where
+// needed) and a solid cell of either colour lies nearest to both halves.
 
 #include <cstdint>
 #include <functional>

@@ -501,6 +501,8 @@ def main():
     parser.add_argument("--build-type", help="the build type of the programs, for a warning")
     parser.add_argument("--no-screen", action="store_true",
                         help="leave out kelvaro's screen output (screen_bench.py)")
+    parser.add_argument("--no-disk", action="store_true",
+                        help="leave out the disk images beside cbmconvert (disk_bench.py)")
     args = parser.parse_args()
 
     for program in (args.kelvaro, args.dusmeri):
@@ -901,6 +903,13 @@ def main():
         subprocess.run([sys.executable, os.path.join(here, "screen_bench.py"), "--kelvaro", kelvaro,
                         "--data", data, "--large-mib", str(args.large_mib), "--huge-mib",
                         str(args.huge_mib)], check=True)
+
+    # Disk images, where kelvaro reads them: every file of a full D64 taken
+    # out beside cbmconvert doing the same, in the same run.
+    if not args.no_disk and b"--raw" in helped:
+        print("\nDisk images (disk_bench.py):\n", flush=True)
+        subprocess.run([sys.executable, os.path.join(here, "disk_bench.py"), "--kelvaro", kelvaro],
+                       check=True)
 
 
 if __name__ == "__main__":

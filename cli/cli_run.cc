@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cbmtext/version.h"
+#include "cli/image_input.h"
 #include "cli/temp_output.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The command line's output appears only when it is whole, so nobody sees its
 // block size: it moves data in large blocks.
-constexpr std::size_t kCliBlockBytes = 64 * 1024;
+constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
@@ -32,6 +33,8 @@ constexpr OptionSpec kCommonOptions[] = {
 struct Job {
   ByteString input;
   ByteString output;
+  /// Set when the input is a file inside a disk image (input then shows it).
+  std::optional<ImageMember> member = {};
 };
 
 struct Settings {
@@ -125,9 +128,17 @@ class Runner {
         program_(program),
         settings_(settings),
         run_(os, false),
-        directory_missing_(settings.directory_missing) {}
+        directory_missing_(settings.directory_missing),
+        images_([this](const ByteString& path, std::size_t limit) {
+          return read_whole(path, limit);
+        }) {}
 
   bool convert(const Job& job);
+  /// The directory of -d was found missing once the runner was made.
+  void set_directory_missing() { directory_missing_ = true; }
+  /// The jobs of an image given to -d (IMAGE or IMAGE:NAME), or false after
+  /// a message when the image cannot be read.
+  bool expand_image(const ImageMember& image, std::vector<Job>& jobs, std::set<ByteString>& taken);
 
  private:
   void message(ByteView path, ByteView text) {
@@ -141,6 +152,10 @@ class Runner {
   void examine_start(LineReader& reader, FileSetup& setup);
   platform::FileHandle open_output(const ByteString& path, const ByteString& input,
                                    TempOutput& temp);
+  /// The whole of a file, read as an input is, failing past `limit` bytes.
+  ByteString read_whole(const ByteString& path, std::size_t limit);
+  /// Opens the input of a job: a file, or a file of a disk image.
+  void attach_input(LineReader& reader, const Job& job);
 
   platform::Platform& os_;
   platform::CommandLineFiles& files_;
@@ -152,6 +167,7 @@ class Runner {
   ByteString written_;  // the file that the output's path names, links followed
   bool replace_ = false;
   bool directory_missing_;
+  ImageInputs images_;
 };
 
 platform::FileHandle Runner::open_input(const ByteString& path) {
@@ -244,6 +260,68 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
   return temp.create(written_, mode, shown_name(path));
 }
 
+ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
+  LineReader reader(run_, kCliBlockBytes);
+  reader.attach(open_input(path));
+  ByteString bytes;
+  for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
+    if (bytes.size() + block.size() > limit) {
+      fail_on(path,
+              "is larger than any disk image (" + ByteString(cbm_disk::image_sizes_text()) + ")");
+    }
+    bytes += block;
+    end_if_signalled();
+  }
+  reader.close();
+  return bytes;
+}
+
+void Runner::attach_input(LineReader& reader, const Job& job) {
+  if (job.member) {
+    reader.attach_bytes(images_.bytes_of(*job.member));
+    return;
+  }
+  // An image given whole where a text is wanted would be read as one, to no
+  // use: the way to its files is told instead.
+  if (cbm_disk::has_image_extension(job.input) &&
+      files_.info(job.input).kind == platform::PathInfo::Kind::regular) {
+    try {
+      static_cast<void>(images_.image(job.input));
+    } catch (const RunFailure& failure) {
+      if (failure.signal != 0) throw;
+      reader.attach(open_input(job.input));  // not an image after all: text as any other
+      return;
+    }
+    fail_on(job.input,
+            "is a disk image: name a file in it as IMAGE:NAME, list it with --list, or "
+            "convert its files with -d DIR");
+  }
+  reader.attach(open_input(job.input));
+}
+
+bool Runner::expand_image(const ImageMember& image, std::vector<Job>& jobs,
+                          std::set<ByteString>& taken) {
+  try {
+    std::vector<DirectoryMember> members =
+        images_.directory_members(image, settings_.directory, program_.chosen_extension(), taken);
+    if (members.empty()) message(shown_name(image.image), "has no SEQ, PRG or USR file to convert");
+    for (DirectoryMember& m : members) {
+      jobs.push_back({std::move(m.input), std::move(m.output), std::move(m.member)});
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
+    message(shown_name(image.image), "not enough memory to read it");
+  } catch (const RunFailure& failure) {
+    // Nothing is written yet: a signal ends the process at once.
+    if (failure.signal != 0) os_.exit_program(128 + failure.signal);
+    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
+    message(failure.path.empty() ? shown_name(image.image) : failure.path,
+            failure.message.empty() ? failure_text(files_, failure).words : failure.message);
+  }
+  return false;
+}
+
 // The program looks at the start of the input before it is converted, as
 // much of it as it asks for, and may choose another conversion by what it sees.
 void Runner::examine_start(LineReader& reader, FileSetup& setup) {
@@ -293,15 +371,17 @@ bool Runner::convert(const Job& job) {
     // Each file is held from the moment it is open, so that any failure after
     // closes it.
     LineReader reader(run_, kCliBlockBytes);
-    reader.attach(open_input(job.input));
+    attach_input(reader, job);
     if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
-    const platform::FileHandle output = open_output(job.output, job.input, temp);
+    const platform::FileHandle output =
+        open_output(job.output, job.member ? job.member->image : job.input, temp);
     if (temp.held()) {
       writer.attach_borrowed(output, setup.line_end);
     } else {
       writer.attach(output, setup.line_end);
     }
+    writer.set_open_end_kept(setup.open_end_kept);
     // The file written decides, whatever its name: /dev/tty is a terminal too.
     // A temporary file of our own never is one, and is not asked.
     file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));
@@ -347,7 +427,7 @@ bool Runner::convert(const Job& job) {
     const FailureText text = failure_text(files_, failure);
     if (!failure.message.empty()) {
       message(failure.path.empty() ? file.path() : failure.path, failure.message);
-    } else if (!text.about_output && job.input != "-" &&
+    } else if (!text.about_output && job.input != "-" && !job.member &&
                files_.info(job.input).kind == platform::PathInfo::Kind::directory) {
       message(file.path(), "is a directory");
     } else {
@@ -489,7 +569,23 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
 
   std::vector<Job> jobs;
   const auto& names = parsed.operands;
-  if (!settings.directory.empty()) {
+  // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
+  // whole name exists.
+  const auto member_of = [&files](const ByteString& operand) {
+    return image_member(operand, files.info(operand).kind != platform::PathInfo::Kind::missing);
+  };
+  int status = kCliDone;
+  Runner runner(os, files, program, settings);
+  if (program.lists_directories()) {
+    if (!settings.directory.empty()) {
+      return usage_error(files, program,
+                         "--list writes to standard output; -d does not go with it");
+    }
+    if (names.empty()) return usage_error(files, program, "no disk image given to --list");
+    for (const ByteString& image : names) {
+      jobs.push_back({image + ":$", "-", ImageMember{image, "$", std::nullopt}});
+    }
+  } else if (!settings.directory.empty()) {
     if (names.empty()) return usage_error(files, program, "no INPUT given for -d");
     // Every usage error before anything is written: a refused run creates nothing.
     for (const ByteString& input : names) {
@@ -500,16 +596,30 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     const platform::PathInfo dir = files.info(settings.directory);
     if (dir.kind == platform::PathInfo::Kind::missing && dir.os_error == 0) {
       settings.directory_missing = true;
+      runner.set_directory_missing();
     } else if (dir.kind != platform::PathInfo::Kind::directory) {
-      files.write_stderr(
-          program.name() + ": " + shown_name(settings.directory) + ": " +
-          (dir.os_error != 0 ? files.describe(dir.os_error) : ByteString("Not a directory")) +
-          "\n");
+      files.write_stderr(program.name() + ": " + shown_name(settings.directory) + ": " +
+                         (dir.os_error != 0
+                              ? files.describe(dir.os_error)
+                              : files.describe_cause(platform::DosError::path_not_found)) +
+                         "\n");
       return kCliSomeFailed;
     }
     const ByteString extension = program.chosen_extension();
+    std::set<ByteString> taken;
     for (const ByteString& input : names) {
+      std::optional<ImageMember> member = member_of(input);
+      if (!member && cbm_disk::has_image_extension(input) &&
+          files.info(input).kind == platform::PathInfo::Kind::regular) {
+        member = ImageMember{input, {}, std::nullopt};
+      }
+      if (member) {
+        // An image stands for the files in it, each under its own name.
+        if (!runner.expand_image(*member, jobs, taken)) status = kCliSomeFailed;
+        continue;
+      }
       jobs.push_back({input, output_in_directory(settings.directory, input, extension)});
+      taken.insert(jobs.back().output);
     }
   } else if (names.size() < 2) {
     return usage_error(files, program,
@@ -518,12 +628,10 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     return usage_error(files, program,
                        "too many names: give INPUT and OUTPUT, or -d DIR for several inputs");
   } else {
-    jobs.push_back({names[0], names[1]});
+    jobs.push_back({names[0], names[1], member_of(names[0])});
   }
 
-  int status = kCliDone;
   std::set<ByteString> written;
-  Runner runner(os, files, program, settings);
   for (const Job& job : jobs) {
     // Two inputs of a batch that would give the same output: the second would
     // replace the first's file, so it is refused.

@@ -97,6 +97,8 @@ struct FileSetup {
   ByteString line_end;
   /// A lone LF ends a line too.
   bool lf_ends_line = false;
+  /// A last line without a line end gets none in the output either.
+  bool open_end_kept = false;
   /// Written before the first line.
   ByteString lead;
   /// Called after the last line, for warnings that sum up the file.
@@ -138,6 +140,9 @@ class CliProgram {
   /// Called once every option has been taken, before any file is touched:
   /// throws a usage error for what is wrong with the options together.
   virtual void check_options() const {}
+  /// Whether the options ask for the directories of disk images: each operand
+  /// is then an image, and its listing (IMAGE:$) goes to standard output.
+  virtual bool lists_directories() const { return false; }
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };

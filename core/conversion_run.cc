@@ -169,6 +169,8 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
       writer.write_bytes(translator.translate_piece(run, line, ticker));
       continue;
     }
+    // A last line the input leaves open may stay open in the output too.
+    const bool open_end = !reader.line_ended() && writer.open_end_kept();
     const std::size_t most = line.size() * max_length;
     std::uint8_t* place = nullptr;
     // Where no limit can be met on the way: the line and its output fit in the
@@ -186,7 +188,13 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
       const std::size_t length = translate_bytes(
           *cache, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), place);
       tick(ticker, line.size());
-      writer.commit_line(length);
+      if (open_end) {
+        writer.commit_bytes(length);
+      } else {
+        writer.commit_line(length);
+      }
+    } else if (open_end) {
+      writer.write_bytes(translator.translate(run, line, ticker));
     } else {
       writer.write_line(translator.translate(run, line, ticker));
     }

@@ -445,3 +445,55 @@ TEST(ConvertLines, OutputLimitsHoldOnlyForWholeLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the writer is told to, a last line that the end of the data ends (no
+// CR, the data cut by a Ctrl-Z, a long line's last piece) is written without a
+// line end; every other line keeps its own. Without it every line gets one.
+// The same through the table and line by line through translate().
+TEST(ConvertLines, ALastLineWithoutLineEndStaysOpenWhereTheWriterKeepsIt) {
+  const ByteString long_line(70000, 'L');
+  const struct {
+    ByteString in;
+    ByteString kept;  // the output with the open end kept; without, a CR more
+    bool open;        // whether the input's last line is open
+  } cases[] = {
+      {"AB\rCD", "AB\rCD", true},
+      {"AB\rCD\r", "AB\rCD\r", false},
+      {"AB\r\n", "AB\r", false},
+      {ByteString("AB\x1a"
+                  "CD\r"),
+       "AB", true},
+      {ByteString("AB\r\0", 4), "AB\r", true},
+      {"AB\n", "AB\n", true},  // a lone LF is data here
+      {long_line, long_line, true},
+      {long_line + "\r", long_line + "\r", false},
+  };
+  const TranslationCache cache([](std::uint8_t b) { return ByteString(1, static_cast<char>(b)); });
+  for (const auto& c : cases) {
+    for (const bool kept : {false, true}) {
+      for (const bool line_by_line : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "input of " << c.in.size() << " bytes, kept " << kept
+                                        << ", line by line " << line_by_line);
+        FakePlatform os;
+        os.add_file("IN.SEQ", c.in);
+        RunContext run(os, false);
+        CachedLineTranslator fast(cache);
+        LineByLine slow(cache);
+        LineTranslator& translator = line_by_line ? static_cast<LineTranslator&>(slow) : fast;
+        LineReader reader(run, 64 * 1024);
+        reader.open("IN.SEQ");
+        LineWriter writer(run, 64 * 1024);
+        writer.create("OUT.TXT", "\r");
+        writer.set_open_end_kept(kept);
+        convert_lines(run, reader, translator, writer, nullptr);
+        writer.close();
+        reader.close();
+        EXPECT_EQ(os.contents("OUT.TXT"), kept || !c.open ? c.kept : c.kept + "\r");
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "core/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/byte_kernels.h"
@@ -47,10 +48,26 @@ void LineReader::attach(platform::FileHandle handle) {
   opened(handle);
 }
 
+void LineReader::attach_bytes(ByteString bytes) {
+  memory_ = std::move(bytes);
+  memory_pos_ = 0;
+  from_memory_ = true;
+  open_ = true;
+}
+
 void LineReader::opened(platform::FileHandle handle) {
   handle_ = handle;
   open_ = true;
   reads_may_wait_ = run_.os.reads_may_wait(handle_);
+}
+
+platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
+  if (!from_memory_) return run_.os.read(handle_, to, size);
+  platform::IoResult result;
+  result.count = std::min(size, memory_.size() - memory_pos_);
+  std::memcpy(to, memory_.data() + memory_pos_, result.count);
+  memory_pos_ += result.count;
+  return result;
 }
 
 bool LineReader::fill_block() {
@@ -60,7 +77,7 @@ bool LineReader::fill_block() {
   }
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = run_.os.read(handle_, block_.get(), block_size_);
+    const platform::IoResult result = read_into(block_.get(), block_size_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.os);
       continue;
@@ -83,8 +100,7 @@ bool LineReader::read_ahead() {
   if (pos_ == count_) count_ = pos_ = 0;
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result =
-        run_.os.read(handle_, block_.get() + count_, block_size_ - count_);
+    const platform::IoResult result = read_into(block_.get() + count_, block_size_ - count_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.os);
       continue;
@@ -159,6 +175,7 @@ ByteView LineReader::read_line_by_bytes() {
   const bool resumed = continues_;
   bool after_lf = resumed && after_lf_;
   continues_ = false;
+  line_ended_ = false;
 
   std::uint8_t byte = 0;
   if (!take(byte)) {
@@ -174,6 +191,7 @@ ByteView LineReader::read_line_by_bytes() {
     if (!after_lf) {
       if (ends_line(byte)) {
         lf_may_follow_ = byte == kCr;
+        line_ended_ = true;
         break;
       }
       if (byte == kLf) {
@@ -270,6 +288,7 @@ ByteView LineReader::read_raw() {
 void LineReader::close() {
   if (!open_) return;
   open_ = false;
+  if (from_memory_) return;
   const platform::DosError error = run_.os.close(handle_);
   if (error != platform::DosError::none) fail(file_error(error), Site::input_close, error);
 }
@@ -277,5 +296,6 @@ void LineReader::close() {
 void LineReader::close_quietly() {
   if (!open_) return;
   open_ = false;
+  if (from_memory_) return;
   run_.os.close(handle_);
 }

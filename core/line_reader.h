@@ -46,6 +46,9 @@ class LineReader final {
   /// stream: whatever its kind, through the whole block, with byte 26 ending the
   /// data. The reader closes it.
   void attach(platform::FileHandle handle);
+  /// Reads `bytes` from memory in place of a file (a file taken out of a disk
+  /// image), block by block as a file of them would be read.
+  void attach_bytes(ByteString bytes);
   /// From now on a lone LF ends a line too, as a CR does (LF after CR still
   /// belongs to the CR's line end).
   void set_lf_ends_line(bool lf_ends_line) { lf_ends_line_ = lf_ends_line; }
@@ -64,6 +67,7 @@ class LineReader final {
       if (stop < count_ && ends_line(block_[stop]) && stop - pos_ <= kMaxLine) {
         const ByteView line(reinterpret_cast<const char*>(block_.get() + pos_), stop - pos_);
         lf_may_follow_ = block_[stop] == 13;
+        line_ended_ = true;
         pos_ = stop + 1;
         return line;
       }
@@ -104,6 +108,9 @@ class LineReader final {
   bool reads_may_wait() const { return reads_may_wait_; }
   /// Whether the last read_line handed out a piece of a line whose rest follows.
   bool line_continues() const { return continues_; }
+  /// Whether the line that read_line last handed out (or finished) had a line
+  /// end of its own; false for a last line that the end of the data ended.
+  bool line_ended() const { return line_ended_; }
   bool lf_ends_line() const { return lf_ends_line_; }
   /// Whether no byte remains before the end of the data.
   bool at_end() {
@@ -174,6 +181,7 @@ class LineReader final {
   /// A piece of a line went out and the line goes on; after_lf_ is the state
   /// its reading stopped in.
   bool continues_ = false;
+  bool line_ended_ = true;
   bool after_lf_ = false;
   std::size_t block_size_;
   std::size_t count_ = 0;  // bytes in the block
@@ -183,4 +191,10 @@ class LineReader final {
   /// Bit i: byte i of the block is a stop (see stop_bits); two zero words follow
   /// the block's, so that next_stop may look one word ahead.
   std::unique_ptr<std::uint64_t[]> stops_;
+  /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
+  platform::IoResult read_into(std::uint8_t* to, std::size_t size);
+  /// The bytes of attach_bytes, and how far they have been read.
+  ByteString memory_;
+  std::size_t memory_pos_ = 0;
+  bool from_memory_ = false;
 };

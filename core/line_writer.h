@@ -58,6 +58,11 @@ class LineWriter final {
     if (count_ > block_size_) spill();
   }
   const ByteString& line_end() const { return line_end_; }
+  /// From now on a last line that the input leaves without a line end gets
+  /// none in the output either (convert_lines asks), so that a file read back
+  /// ends as it began. Otherwise every line gets one.
+  void set_open_end_kept(bool kept) { open_end_kept_ = kept; }
+  bool open_end_kept() const { return open_end_kept_; }
   /// Ends the line of `length` bytes built at line_place(): puts the line end
   /// after it and writes the full blocks out, exactly as write_line would have.
   void commit_line(std::size_t length) {
@@ -99,6 +104,7 @@ class LineWriter final {
   bool cut_pending_ = false;
   bool stream_ = false;    // taken over with attach: never moved to its end
   bool keeps_up_ = false;  // taken over and not a disk file: see flush_stream
+  bool open_end_kept_ = false;
   bool borrowed_ = false;  // see attach_borrowed
   std::size_t block_size_;
   std::size_t count_ = 0;  // at most block_size_ between calls

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/run_context.h"
+#include "core/run_failure.h"
 #include "dialogue/program_end.h"
 #include "dialogue/test_helpers.h"
 
@@ -159,6 +161,33 @@ TEST(LineWriter, DeviceGetsEachLineAtOnceAndNoCtrlZ) {
   });
   EXPECT_EQ(os.truncations, 0u) << "a device is never cut";
   EXPECT_EQ(os.write_calls, 4u) << "one byte at a time";
+}
+
+}  // namespace
+
+namespace {
+
+// A borrowed file (the command line's temporary output) is written whole at
+// the close and left open to its owner, on a failure too.
+TEST(LineWriterBorrowed, WritesAndLeavesTheFileOpen) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a failure unwinds" : "closed");
+    FakePlatform os;
+    os.add_file("tmp");
+    const platform::FileHandle handle = os.open_handle("tmp", true);
+    RunContext run(os, false);
+    try {
+      LineWriter writer(run);
+      writer.attach_borrowed(handle, "\r\n");
+      writer.write_line("ab");
+      if (fails) throw RunFailure{.number = kErrAccess};
+      writer.close();
+    } catch (const RunFailure&) {
+    }
+    EXPECT_EQ(os.open_handles(), 1u);
+    EXPECT_EQ(os.contents("tmp"), fails ? "" : "ab\r\n");
+    os.close(handle);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::vector<OptionSpec> ansi_options(int first_id) {
   };
 }
 
-ByteString take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value) {
+void take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value) {
   switch (id - first_id) {
     case kAnsi:
       choices.ansi = true;
@@ -47,17 +47,17 @@ ByteString take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView
       choices.screen_options.emplace_back("--clear");
       break;
   }
-  return {};
 }
 
-ByteString check_ansi_options(const AnsiChoices& choices, const TextChoices& text) {
+void check_ansi_options(const AnsiChoices& choices, const TextChoices& text) {
   if (!choices.ansi) {
-    if (choices.screen_options.empty()) return {};
-    return choices.screen_options.front() + " goes only with --ansi";
+    if (!choices.screen_options.empty()) {
+      fail_usage(choices.screen_options.front() + " goes only with --ansi");
+    }
+    return;
   }
-  if (text.names) return "-c (--names) does not go with --ansi";
-  if (text.classic) return "--classic does not go with --ansi";
-  return {};
+  if (text.names) fail_usage("-c (--names) does not go with --ansi");
+  if (text.classic) fail_usage("--classic does not go with --ansi");
 }
 
 namespace {

@@ -27,9 +27,9 @@ struct AnsiChoices {
 /// The options of --ansi, with ids from `first_id` on.
 std::vector<OptionSpec> ansi_options(int first_id);
 
-/// Takes option `id` (one of ansi_options(first_id)) with `value`; returns what
-/// is wrong with it, or "".
-ByteString take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value);
+/// Takes option `id` (one of ansi_options(first_id)) with `value`; a usage
+/// error (fail_usage) for what is wrong with it.
+void take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value);
 
 /// The rest of dusmeri's options, as --ansi takes them.
 struct TextChoices {
@@ -42,9 +42,9 @@ struct TextChoices {
   std::shared_ptr<Transliteration> latin = {};
 };
 
-/// What is wrong with the options together: one that goes only with --ansi
-/// without it, or one that does not go with it; "" when nothing is.
-ByteString check_ansi_options(const AnsiChoices& choices, const TextChoices& text);
+/// A usage error (fail_usage) for what is wrong with the options together:
+/// one that goes only with --ansi without it, or one that does not go with it.
+void check_ansi_options(const AnsiChoices& choices, const TextChoices& text);
 
 /// The conversion of one file as an ANSI screen: the whole file read at once,
 /// one warning for the cells beyond the width, a failure (fail_file) for a file that

@@ -122,10 +122,7 @@ class Program final : public CliProgram {
         }
         break;
       default:
-        if (const ByteString error = take_ansi_option(c.screen, kAnsiOptions, id, value);
-            !error.empty()) {
-          fail_usage(error);
-        }
+        take_ansi_option(c.screen, kAnsiOptions, id, value);
         return;
     }
     if (c.classic && c.target.set == CbmCharset::graphics) {
@@ -135,11 +132,7 @@ class Program final : public CliProgram {
     c.target.form = c.classic ? TableForm::classic : TableForm::mended;
   }
   void take_utf8(bool utf8) override { c_.utf8 = utf8; }
-  void check_options() const override {
-    if (const ByteString error = check_ansi_options(c_.screen, text_choices()); !error.empty()) {
-      fail_usage(error);
-    }
-  }
+  void check_options() const override { check_ansi_options(c_.screen, text_choices()); }
   FileSetup setup(CliFile& file) override {
     Choices& c = c_;
     if (c.screen.ansi) {
@@ -199,6 +192,9 @@ class Program final : public CliProgram {
     // assign, not "= literal": GCC 12 warns falsely (-Wrestrict) of the inlined copy.
     setup.line_end.assign(1, '\r');
     setup.lf_ends_line = true;
+    // Reading kelvaro's names back gives the CBM file as it was: a last line
+    // without a line end gets no CR.
+    setup.open_end_kept = c.names;
     if (c.lead) {
       setup.lead = ByteString(1, c.target.set == CbmCharset::text ? kToText : kToGraphics);
     }

@@ -15,13 +15,14 @@
 namespace kelvaro {
 namespace {
 
-enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic, kSeq, kFrame };
+enum Option : int { kNames = 100, kMissOut, kExact, kCharset, kClassic, kList, kRaw, kSeq, kFrame };
 
 constexpr std::uint8_t kToText = 14;
 constexpr std::uint8_t kToGraphics = 142;
 
 constexpr const char* kHelp = R"(Usage: kelvaro [-c | -m] [OPTION]... INPUT OUTPUT
   or:  kelvaro [-c | -m] [OPTION]... -d DIR INPUT...
+  or:  kelvaro --list IMAGE...
 Convert CBM (PETSCII) text, lines ended by CR, into IBM PC text: code page 437
 with CR LF line ends, or UTF-8 with LF line ends. Without arguments, ask for
 the names on the console.
@@ -73,14 +74,32 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
                        light red, dark grey, grey, light green, light blue,
                        light grey; gray for grey, grey1 to grey3 for gry1
                        to gry3)
-      --font=FILE      the font of --png (GNU Unifont by default): TrueType,
+      --font=FILE      the font of --png (the C-64 font of fonts-sixtyfour,
+                       then GNU Unifont, by default): TrueType,
                        OpenType or a bitmap font
       --scale=N        --png's pixels per pixel of the machine, 1 to 16 (2)
+      --scroll-back    --png draws the rows that scrolled off above the
+                       screen, as --screen writes them
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
   --charset sets the character set the screen starts in (auto: graphics);
   without it the file's letters choose, and -v tells which. With --png, -d
   writes DIR/NAME.png.
+
+Disk images (D64, D71, D81, with or without error bytes):
+  IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
+                       NAME in ASCII or UTF-8, letters in either case, with
+                       the drive's wildcards * and ? (the first match is
+                       read), \xHH for a byte; NAME $ is the directory
+  -d DIR IMAGE         every SEQ, PRG and USR file of IMAGE (or those that
+                       IMAGE:NAME matches) into DIR, each named after its
+                       CBM name made a Linux name (NAME-2 for a second one)
+  -l, --list           write the directory of each IMAGE to standard output
+      --raw            write the input's bytes as they are (a file taken out
+                       of an image); with -d, named NAME.seq, .prg or .usr
+  Quote IMAGE:NAME in the shell. A broken image (a chain that loops or
+  leaves the disk, a BAM that lies, a sector marked unreadable) is refused
+  with one line and status 1.
 
 Lossless round trip: 'kelvaro -x IN.SEQ OUT.TXT', then 'dusmeri -c OUT.TXT
 BACK.SEQ' gives back a file that shows the same screen (the same --charset,
@@ -139,6 +158,21 @@ class SwitchingTranslator final : public LineTranslator {
   ByteString out_;
 };
 
+// --raw: the bytes as they are, for a file taken out of a disk image whole.
+// The lines -v counts are the CBM lines in it, each ended by a CR.
+class RawCopy final : public StreamTranslator {
+ public:
+  explicit RawCopy(std::uint64_t* lines) : lines_(lines) {}
+  ByteView feed(ByteView bytes) override {
+    *lines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+    return bytes;
+  }
+  ByteView finish() override { return {}; }
+
+ private:
+  std::uint64_t* lines_;
+};
+
 // The program's command line: the choices its options make, and the
 // conversion of one file with them.
 class Program final : public CliProgram {
@@ -152,6 +186,7 @@ class Program final : public CliProgram {
   const std::vector<OptionSpec>& options() const override { return options_; }
   ByteString output_extension() const override { return ".txt"; }
   ByteString chosen_extension() const override {
+    if (raw_) return {};
     if (c_.seq) return ".seq";
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
@@ -161,7 +196,14 @@ class Program final : public CliProgram {
       return;
     }
     switch (id) {
+      case kList:
+        list_ = true;
+        break;
+      case kRaw:
+        raw_ = true;
+        break;
       case kNames:
+        names_chosen_ = true;
         c_.output.mode = ControlMode::convert;
         if (value == "petcat") {
           c_.output.petcat_names = true;
@@ -226,6 +268,11 @@ class Program final : public CliProgram {
   void check_options() const override {
     check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
+    if (raw_) {
+      if (screen != ScreenOutput::none) fail_usage("--raw does not go with --screen or --png");
+      if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --raw");
+      if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --raw");
+    }
     if (c_.seq) {
       if (screen != ScreenOutput::none) {
         fail_usage(ByteString("--seq does not go with ") +
@@ -241,8 +288,11 @@ class Program final : public CliProgram {
       fail_usage("-u (--utf8) does not go with --png");
     }
   }
+  bool lists_directories() const override { return list_; }
   FileSetup setup(CliFile& file) override {
     FileSetup setup = plain_setup(file);
+    // A raw copy takes the file's bytes as they are, whatever they look like.
+    if (raw_) return setup;
     c_.out = output_choice();
     // A BASIC program, an editor's screen or a file of another kind is told
     // from its start, and converted its own way.
@@ -254,6 +304,18 @@ class Program final : public CliProgram {
   // The conversion of CBM text.
   FileSetup plain_setup(CliFile& file) {
     Choices& c = c_;
+    if (raw_) {
+      FileSetup setup;
+      setup.stream = std::make_unique<RawCopy>(file.lines_done_counter());
+      return setup;
+    }
+    // A directory reads as the machine shows it from power on, in the
+    // graphics set, and plain: the reverse of its header line left out.
+    if (list_ && !listing_set_up_) {
+      listing_set_up_ = true;
+      if (!c.set_given) c.set = SetChoice::graphics;
+      if (!names_chosen_) c.output.mode = ControlMode::miss_out;
+    }
     if (c.seq) {
       FileSetup setup;
       setup.stream = make_copy_stream();
@@ -276,6 +338,8 @@ class Program final : public CliProgram {
           std::make_unique<CachedLineTranslator>(c.set == SetChoice::text ? *c.text : *c.graphics);
     }
     setup.line_end = c.output.utf8 ? "\n" : "\r\n";
+    // The exact form is read back: a file whose last line has no CR keeps it so.
+    setup.open_end_kept = c.output.exact;
     return setup;
   }
   std::optional<CbmCharset> screen_set() const {
@@ -328,9 +392,14 @@ class Program final : public CliProgram {
   }
 
   std::vector<OptionSpec> options_ = {
-      {'c', "names", false, kNames, true}, {'m', "miss-out", false, kMissOut},
-      {'x', "exact", false, kExact},       {0, "charset", true, kCharset},
-      {0, "classic", false, kClassic},     {0, "seq", false, kSeq},
+      {'c', "names", false, kNames, true},
+      {'m', "miss-out", false, kMissOut},
+      {'x', "exact", false, kExact},
+      {0, "charset", true, kCharset},
+      {0, "classic", false, kClassic},
+      {'l', "list", false, kList},
+      {0, "raw", false, kRaw},
+      {0, "seq", false, kSeq},
       {0, "frame", true, kFrame},
   };
   void text_only(const char* name) {
@@ -340,6 +409,10 @@ class Program final : public CliProgram {
   }
 
   Choices c_;
+  bool list_ = false;
+  bool raw_ = false;
+  bool listing_set_up_ = false;
+  bool names_chosen_ = false;
   /// The screen through which -u writes an editor's screen.
   ScreenChoices utf8_screen_;
   /// The options given that shape only the text, in their order.

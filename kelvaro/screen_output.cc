@@ -22,6 +22,7 @@ enum ScreenOption : int {
   kScale,
   kColor,
   kNoQuotes,
+  kScrollBack,
 };
 
 constexpr int kMaxRows = 1000;
@@ -29,7 +30,8 @@ constexpr int kMaxScale = 16;
 // The largest picture drawn: its pixels are held in memory, a byte each.
 constexpr long long kMaxPixels = 64LL << 20;
 // What a default font that cannot be opened is told with.
-constexpr const char* kInstallFonts = " (install fonts-unifont, or choose a font with --font=FILE)";
+constexpr const char* kInstallFonts =
+    " (install fonts-sixtyfour and fonts-unifont, or choose a font with --font=FILE)";
 
 std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -42,6 +44,8 @@ class ScreenStart {
   ScreenStart(const cbm_screen::ScreenShape& shape, std::optional<CbmCharset> chosen, CliFile& file)
       : shape_(shape), chosen_(chosen), file_(file) {}
 
+  /// The shape without its character set.
+  const cbm_screen::ScreenShape& shape() const { return shape_; }
   cbm_screen::ScreenShape shape_for(ByteView first) const {
     cbm_screen::ScreenShape shape = shape_;
     if (chosen_) {
@@ -85,6 +89,8 @@ class TextScreen final : public StreamTranslator {
   }
   ByteView feed(ByteView bytes) override {
     out_.clear();
+    // The character set is chosen from the first bytes there are.
+    if (!screen_ && bytes.empty()) return {};
     if (!screen_) screen_.emplace(start_.shape_for(bytes), &*renderer_);
     screen_->print(as_bytes(bytes));
     return counted(out_);
@@ -127,15 +133,63 @@ class RowCounter final : public cbm_screen::ScrollObserver {
   std::uint64_t* rows_;
 };
 
+// The rows that scroll off a picture's screen, kept to be drawn above it, as
+// many as a picture of at most kMaxPixels holds; one more fails the file.
+class ScrollBack final : public cbm_screen::ScrollObserver {
+ public:
+  ScrollBack(RowCounter& counter, int width, const cbm_screen::PictureStyle& style, int rows)
+      : counter_(counter), width_(width) {
+    // The rows a picture of the maximum size has room for, the screen's own
+    // rows taken off.
+    const cbm_screen::PictureSize one = cbm_screen::picture_size(width, 1, style);
+    const cbm_screen::PictureSize two = cbm_screen::picture_size(width, 2, style);
+    const long long row_pixels = (two.height - one.height) * one.width;
+    const long long border_pixels = (one.height - (two.height - one.height)) * one.width;
+    limit_ = (kMaxPixels - border_pixels) / row_pixels - rows;
+  }
+  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset set) override {
+    counter_.scrolled_off(row, set);
+    if (static_cast<long long>(sets_.size()) >= limit_) {
+      fail_file("more than " + std::to_string(limit_) +
+                " rows scrolled off, more than a picture kelvaro draws holds with the screen; "
+                "leave out --scroll-back, or choose a smaller --scale");
+    }
+    cells_.insert(cells_.end(), row.begin(), row.end());
+    sets_.push_back(set);
+  }
+  /// The rows kept, top to bottom, then those of `screen`.
+  std::vector<cbm_screen::PictureRow> rows_with(const cbm_screen::Screen& screen) const {
+    std::vector<cbm_screen::PictureRow> rows;
+    const auto width = static_cast<std::size_t>(width_);
+    for (std::size_t r = 0; r < sets_.size(); ++r) {
+      rows.push_back(
+          {std::span<const cbm_screen::Cell>(cells_).subspan(r * width, width), sets_[r]});
+    }
+    for (const cbm_screen::PictureRow& row : cbm_screen::screen_rows(screen)) rows.push_back(row);
+    return rows;
+  }
+
+ private:
+  RowCounter& counter_;
+  int width_;
+  long long limit_;
+  std::vector<cbm_screen::Cell> cells_;
+  std::vector<CbmCharset> sets_;
+};
+
 class PictureScreen final : public StreamTranslator {
  public:
   PictureScreen(const ScreenStart& start, std::shared_ptr<cbm_screen::CellFont> font,
-                const cbm_screen::PictureStyle& style, CliFile& file)
+                const cbm_screen::PictureStyle& style, bool scroll_back, CliFile& file)
       : start_(start),
         rows_(file.lines_done_counter()),
         font_(std::move(font)),
         style_(style),
-        file_(file) {}
+        file_(file) {
+    if (scroll_back) {
+      kept_.emplace(rows_, start_.shape().width, style_, start_.shape().rows);
+    }
+  }
 
   void begin() override {
     if (file_.output_is_terminal()) {
@@ -143,20 +197,35 @@ class PictureScreen final : public StreamTranslator {
     }
   }
   ByteView feed(ByteView bytes) override {
-    if (!screen_) screen_.emplace(start_.shape_for(bytes), &rows_);
+    if (!screen_ && bytes.empty()) return {};
+    start_screen(bytes);
     screen_->print(as_bytes(bytes));
     return {};
   }
   ByteView finish() override {
-    if (!screen_) screen_.emplace(start_.shape_for({}), &rows_);
+    start_screen({});
     rows_.finish(*screen_);
-    out_ = cbm_screen::render_png(*screen_, *font_, style_);
+    if (kept_) {
+      const std::vector<cbm_screen::PictureRow> rows = kept_->rows_with(*screen_);
+      out_ =
+          cbm_screen::encode_png(cbm_screen::draw_picture(rows, screen_->width(), *font_, style_));
+    } else {
+      out_ = cbm_screen::render_png(*screen_, *font_, style_);
+    }
     return out_;
   }
 
  private:
+  void start_screen(ByteView first) {
+    if (screen_) return;
+    cbm_screen::ScrollObserver* observer = &rows_;
+    if (kept_) observer = &*kept_;
+    screen_.emplace(start_.shape_for(first), observer);
+  }
+
   ScreenStart start_;
   RowCounter rows_;
+  std::optional<ScrollBack> kept_;
   std::optional<cbm_screen::Screen> screen_;
   std::shared_ptr<cbm_screen::CellFont> font_;
   cbm_screen::PictureStyle style_;
@@ -239,20 +308,22 @@ std::vector<OptionSpec> screen_options() {
       {0, "scale", true, kScale},
       {0, "color", true, kColor},
       {0, "no-quote-mode", false, kNoQuotes},
+      {0, "scroll-back", false, kScrollBack},
   };
 }
 
 bool is_screen_option(int id) {
-  return id >= kScreen && id <= kNoQuotes;
+  return id >= kScreen && id <= kScrollBack;
 }
 
 // The long names of the screen options, from kWidth on, for messages.
-constexpr const char* kGivenNames[] = {"--width", "--rows",  "--background", "--border",
-                                       "--font",  "--scale", "--color",      "--no-quote-mode"};
+constexpr const char* kGivenNames[] = {"--width",  "--rows",          "--background",
+                                       "--border", "--font",          "--scale",
+                                       "--color",  "--no-quote-mode", "--scroll-back"};
 
 void check_screen_options(const ScreenChoices& c) {
   for (const std::string& name : c.given) {
-    if (name == "--font" || name == "--scale") {
+    if (name == "--font" || name == "--scale" || name == "--scroll-back") {
       if (c.output != ScreenOutput::picture) fail_usage(name + " goes only with --png");
     } else if (name == "--color") {
       if (c.output != ScreenOutput::text) fail_usage(name + " goes only with --screen");
@@ -274,7 +345,7 @@ void check_screen_options(const ScreenChoices& c) {
 
 void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   const ByteString v(value);
-  if (id >= kWidth && id <= kNoQuotes) {
+  if (id >= kWidth && id <= kScrollBack) {
     const std::string name = kGivenNames[id - kWidth];
     if (std::find(c.given.begin(), c.given.end(), name) == c.given.end()) c.given.push_back(name);
   }
@@ -322,6 +393,9 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
     case kNoQuotes:
       c.shape.quote_mode = false;
       break;
+    case kScrollBack:
+      c.scroll_back = true;
+      break;
     case kColor:
       if (v == "auto" || v == "tty" || v == "if-tty") {
         c.colour = ColourChoice::automatic;
@@ -357,7 +431,7 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
     }
   }
   return std::make_unique<SauceLeftOut>(
-      std::make_unique<PictureScreen>(start, c.font, c.style(), file));
+      std::make_unique<PictureScreen>(start, c.font, c.style(), c.scroll_back, file));
 }
 
 }  // namespace kelvaro

@@ -24,6 +24,8 @@ struct ScreenChoices {
   int border = cbm_palette::kStartBorder;
   int scale = 2;
   ColourChoice colour = ColourChoice::automatic;
+  /// --png draws the rows that scrolled off above the screen.
+  bool scroll_back = false;
   std::vector<std::string> fonts = cbm_screen::default_font_files();
   bool font_chosen = false;
   /// The fonts, opened for the first picture and kept for the batch.

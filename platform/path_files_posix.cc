@@ -42,6 +42,15 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
+// The path a symbolic link at `link` leads to with its text `target`.
+std::string link_target(const std::string& link, const std::string& target) {
+  if (!target.empty() && target[0] == '/') return target;
+  std::string path = directory_of(link);
+  path += '/';
+  path += target;
+  return path;
+}
+
 std::string base_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -99,7 +108,7 @@ bool read_link(const std::string& path, std::string& target) {
 // The size below which a file is freed at once when it is removed: beyond it the
 // system may take a noticeable time to free the blocks, and a helper process
 // does it (see free_in_background).
-constexpr off_t kFreeAtOnceBytes = 64 * 1024 * 1024;
+constexpr off_t kFreeAtOnceBytes = off_t{64} * 1024 * 1024;
 
 // Lets a process of its own hold a reference to the file of `fd`, so that
 // freeing its blocks (hundreds of milliseconds for gigabytes) keeps nobody
@@ -234,7 +243,7 @@ int descriptor_named(std::string path) {
     }
     std::string target;
     if (!read_link(path, target)) return -1;
-    path = !target.empty() && target[0] == '/' ? target : directory_of(path) + "/" + target;
+    path = link_target(path, target);
   }
   return -1;
 }
@@ -270,7 +279,7 @@ std::string PosixPathFiles::written_path(const std::string& path, int& os_error)
       os_error = links == 40 ? ELOOP : errno;
       return path;
     }
-    at = !target.empty() && target[0] == '/' ? target : directory_of(at) + "/" + target;
+    at = link_target(at, target);
   }
   if (at == path) return path;
   // A link of /proc (/dev/stdout, /proc/self/fd/1) names what a descriptor holds

@@ -2,22 +2,80 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string_view>
 
 #include "failure/failure.h"
 
 #ifndef CBMTEXT_UNIFONT_DIR
 #define CBMTEXT_UNIFONT_DIR "/usr/share/fonts/opentype/unifont"
 #endif
+#ifndef CBMTEXT_C64_FONT
+#define CBMTEXT_C64_FONT "/usr/share/fonts/truetype/sixtyfour/C-64-Regular.ttf"
+#endif
 
 namespace cbm_screen {
 
 std::vector<std::string> default_font_files() {
-  return {CBMTEXT_UNIFONT_DIR "/unifont.otf", CBMTEXT_UNIFONT_DIR "/unifont_upper.otf"};
+  return {CBMTEXT_C64_FONT, CBMTEXT_UNIFONT_DIR "/unifont.otf",
+          CBMTEXT_UNIFONT_DIR "/unifont_upper.otf"};
 }
+
+namespace {
+
+struct PrivateGlyph {
+  char32_t character;
+  char32_t private_use;
+};
+
+// The C-64 font (Debian's fonts-sixtyfour) draws some of the machine's line
+// and block graphics only in its private-use range. Its lines are two pixels
+// of the machine thick, where Unicode's are one eighth of the cell: each is
+// the one whose pair of pixels holds Unicode's, the machine's two centre
+// lines (plain and shifted) the same.
+constexpr PrivateGlyph kC64PrivateGlyphs[] = {
+    {0x2500, 0xE000},   // the centre horizontal line
+    {0x1FB78, 0xE000},  // its shifted twin
+    {0x1FB76, 0xE002},  // horizontal lines, from the top
+    {0x1FB77, 0xE001},  //
+    {0x1FB7A, 0xE003},  //
+    {0x1FB7B, 0xE009},  //
+    {0x2502, 0xE00D},   // the centre vertical line
+    {0x1FB72, 0xE00D},  // its shifted twin
+    {0x1FB70, 0xE00A},  // vertical lines, from the left
+    {0x1FB71, 0xE004},  //
+    {0x1FB74, 0xE005},  //
+    {0x1FB75, 0xE00B},  //
+    {0x1FB7C, 0xE006},  // the corners of two lines at the cell's edges
+    {0x1FB7D, 0xE007},  //
+    {0x1FB7E, 0xE008},  //
+    {0x1FB7F, 0xE013},  //
+    {0x1FB82, 0xE011},  // upper quarter and three eighths blocks
+    {0x1FB83, 0xE012},  //
+    {0x1FB87, 0xE00F},  // right quarter and three eighths blocks
+    {0x1FB88, 0xE010},  //
+    {0x1FB96, 0xE06F},  // the checkerboard of 2 by 2 pixels
+};
+
+bool is_c64_font(FT_Face face) {
+  return face->family_name != nullptr && std::string_view(face->family_name) == "C-64";
+}
+
+// The glyph index of `c` in `face`, or of its private-use stand-in there.
+FT_UInt glyph_index(FT_Face face, char32_t c) {
+  if (const FT_UInt index = FT_Get_Char_Index(face, c)) return index;
+  if (!is_c64_font(face)) return 0;
+  for (const PrivateGlyph& g : kC64PrivateGlyphs) {
+    if (g.character == c) return FT_Get_Char_Index(face, g.private_use);
+  }
+  return 0;
+}
+
+}  // namespace
 
 struct CellFont::Faces {
   FT_Library library = nullptr;
@@ -81,8 +139,12 @@ constexpr int kMachine = kFine / 2;
 
 // Chooses the size glyphs are drawn at in `face`: a scalable font at the fine
 // grid's height, a bitmap font at its strike nearest to it. Drawn at any other
-// size an outline of pixel glyphs puts its pixels on uneven rows.
+// size an outline of pixel glyphs puts its pixels on uneven rows. The C-64
+// font, drawn on the machine's grid, draws each of its pixels whole only at
+// the machine's size, 8 pixels (each then 2 by 2 of the fine grid): larger,
+// its rows become scan lines with gaps between them.
 FT_Error choose_size(FT_Face face) {
+  if (is_c64_font(face)) return FT_Set_Pixel_Sizes(face, 0, kMachine);
   if (FT_IS_SCALABLE(face)) return FT_Set_Pixel_Sizes(face, 0, kFine);
   int best = 0;
   for (int i = 1; i < face->num_fixed_sizes; ++i) {
@@ -92,6 +154,36 @@ FT_Error choose_size(FT_Face face) {
     }
   }
   return face->num_fixed_sizes > 0 ? FT_Select_Size(face, best) : FT_Err_Invalid_Pixel_Size;
+}
+
+// Whether every table of an OpenType or TrueType font lies whole in its file.
+// FreeType leaves out, unsaid, the tables its directory names beyond the end
+// of the file (the glyphs, often): the directory's count of them (2 bytes at
+// offset 4 of the file) must be the number it kept, and the last byte of each
+// must be there. Other kinds of font are read whole at once.
+FT_Error tables_whole(FT_Face face) {
+  if (!FT_IS_SFNT(face)) return 0;
+  FT_Byte count[2] = {};
+  FT_ULong two = 2;
+  if (const FT_Error e = FT_Load_Sfnt_Table(face, 0, 4, count, &two)) return e;
+  const FT_UInt named = static_cast<FT_UInt>(count[0] << 8 | count[1]);
+  FT_ULong tag = 0;
+  FT_ULong length = 0;
+  FT_UInt kept = 0;
+  for (; FT_Sfnt_Table_Info(face, kept, &tag, &length) == 0; ++kept) {
+    if (length == 0) continue;
+    FT_Byte last = 0;
+    FT_ULong one = 1;
+    if (const FT_Error e =
+            FT_Load_Sfnt_Table(face, tag, static_cast<FT_Long>(length - 1), &last, &one)) {
+      return e;
+    }
+  }
+  // A collection's count is not at offset 4; it has at least one table kept.
+  const bool collection =
+      FT_Load_Sfnt_Table(face, 0, 0, count, &two) == 0 && count[0] == 't' && count[1] == 't';
+  if (!collection && kept < named) return FT_Err_Table_Missing;
+  return 0;
 }
 
 }  // namespace
@@ -106,8 +198,9 @@ std::unique_ptr<CellFont> CellFont::open(const std::vector<std::string>& files, 
     FT_Error e = FT_New_Face(faces->library, files[i].c_str(), 0, &face);
     if (e == 0) {
       e = choose_size(face);
-      // A glyph loaded at once finds a font cut short, whose tables FreeType
-      // reads only as glyphs are asked for.
+      // FreeType reads a font's tables only as glyphs are asked for: a font
+      // cut short would draw blanks from where it ends.
+      if (e == 0) e = tables_whole(face);
       if (e == 0) e = FT_Load_Glyph(face, FT_Get_Char_Index(face, U'A'), FT_LOAD_RENDER);
       if (e != 0) FT_Done_Face(face);
     }
@@ -211,7 +304,7 @@ CellFont::Bitmap CellFont::draw_fine(char32_t c) {
   FT_Face face = faces_->faces.front();
   FT_UInt index = 0;
   for (FT_Face f : faces_->faces) {
-    if ((index = FT_Get_Char_Index(f, c)) != 0) {
+    if ((index = glyph_index(f, c)) != 0) {
       face = f;
       break;
     }

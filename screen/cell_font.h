@@ -11,8 +11,10 @@
 
 namespace cbm_screen {
 
-/// The fonts a picture is drawn with when none is chosen: GNU Unifont, whose
-/// second file holds the Symbols for Legacy Computing.
+/// The fonts a picture is drawn with when none is chosen: the C-64 font of
+/// Debian's fonts-sixtyfour, drawn on the machine's grid with its strokes two
+/// pixels wide, then GNU Unifont for the glyphs it lacks (its second file
+/// holds the Symbols for Legacy Computing).
 std::vector<std::string> default_font_files();
 
 class CellFont {

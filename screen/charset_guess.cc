@@ -24,14 +24,20 @@ Kind kind_of(std::uint8_t b) {
   return Kind::word_end;
 }
 
-// Points for one run of letters (`run`: 'u' and 's', one a letter).
+// Whether `run` (its letters as 'u' and 's', their codes in `letters`) is a
+// graphic of the graphics set: a shifted letter alone, or a row of three or
+// more of one shifted letter (a line).
+bool graphic_run(const std::string& run, const std::string& letters) {
+  if (run == "s") return true;
+  return run.size() >= 3 && run.find('u') == std::string::npos &&
+         letters.find_first_not_of(letters[0]) == std::string::npos;
+}
+
+// Points for one run of letters.
 void score_run(const std::string& run, const std::string& letters, CharsetGuess& guess) {
   if (run.size() >= 3 && run[0] == 's' && run.find('s', 1) == std::string::npos) {
-    guess.text_points += 2;
-  } else if (run == "s") {
-    ++guess.graphics_points;
-  } else if (run.size() >= 3 && run.find('u') == std::string::npos &&
-             letters.find_first_not_of(letters[0]) == std::string::npos) {
+    guess.text_points += 2;  // a capitalised word
+  } else if (graphic_run(run, letters)) {
     ++guess.graphics_points;
   }
 }

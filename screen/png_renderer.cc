@@ -11,9 +11,10 @@
 namespace cbm_screen {
 
 PictureSize picture_size(int columns, long long rows, const PictureStyle& style) {
+  const long long aspect = pixel_aspect(columns);
   const long long cell = static_cast<long long>(kCellPixels) * style.scale;
-  return {columns * cell + 2LL * kBorderWidth * style.scale,
-          rows * cell + 2LL * kBorderHeight * style.scale};
+  return {columns * cell + 2LL * kBorderWidth * style.scale * aspect,
+          rows * cell * aspect + 2LL * kBorderHeight * style.scale * aspect};
 }
 
 std::vector<PictureRow> screen_rows(const Screen& screen) {
@@ -26,8 +27,10 @@ std::vector<PictureRow> screen_rows(const Screen& screen) {
 IndexedPicture draw_picture(std::span<const PictureRow> rows, int columns, CellFont& font,
                             const PictureStyle& style) {
   const int cell = font.size();
-  const int left = kBorderWidth * style.scale;
-  const int top = kBorderHeight * style.scale;
+  const int aspect = pixel_aspect(columns);
+  const int left = kBorderWidth * style.scale * aspect;
+  const int top = kBorderHeight * style.scale * aspect;
+  const int cell_height = cell * aspect;
   const PictureSize size = picture_size(columns, static_cast<long long>(rows.size()), style);
   IndexedPicture picture;
   picture.width = static_cast<int>(size.width);
@@ -44,11 +47,12 @@ IndexedPicture draw_picture(std::span<const PictureRow> rows, int columns, CellF
       const CellFont::Bitmap& glyph = font.glyph(cell_unicode(cl.code, row.set));
       std::uint8_t* out =
           picture.pixels.data() +
-          (static_cast<std::size_t>(top) + r * static_cast<std::size_t>(cell)) * width +
+          (static_cast<std::size_t>(top) + r * static_cast<std::size_t>(cell_height)) * width +
           static_cast<std::size_t>(left + c * cell);
-      const std::uint8_t* in = glyph.data();
-      for (int y = 0; y < cell; ++y, out += width) {
-        for (int x = 0; x < cell; ++x) out[x] = *in++ ? ink : paper;
+      // Each row of the glyph `aspect` times, for pixels that tall.
+      for (int y = 0; y < cell_height; ++y, out += width) {
+        const std::uint8_t* in = glyph.data() + static_cast<std::size_t>(y / aspect * cell);
+        for (int x = 0; x < cell; ++x) out[x] = in[x] ? ink : paper;
       }
     }
   }

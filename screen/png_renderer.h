@@ -42,8 +42,17 @@ struct IndexedPicture {
   std::vector<std::uint8_t> pixels;
 };
 
+/// How many times as tall as wide a pixel of the machine is drawn: 2 on the
+/// 80-column screen, which is as wide as the 40-column one on the same monitor
+/// with twice its pixels in a row, 1 on the 40-column one. The border keeps
+/// its size on the monitor: twice as many of the narrow pixels.
+constexpr int pixel_aspect(int columns) {
+  return columns == 80 ? 2 : 1;
+}
+
 /// The width and height in pixels of a picture of `rows` rows of `columns`
-/// cells at `style`, border included.
+/// cells at `style`, border included: a cell is kCellPixels times the scale
+/// wide and pixel_aspect(columns) times that high.
 struct PictureSize {
   long long width;
   long long height;

@@ -51,7 +51,8 @@ class PngRenderer : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     for (const std::string& f : default_font_files()) {
-      if (!std::filesystem::exists(f)) GTEST_SKIP() << f << " is missing (fonts-unifont)";
+      if (!std::filesystem::exists(f))
+        GTEST_SKIP() << f << " is missing (fonts-sixtyfour, fonts-unifont)";
     }
   }
   std::unique_ptr<CellFont> font(int scale) {
@@ -194,6 +195,63 @@ TEST_P(PngRenderer, GlyphsKeepTheirShapeOnWholePixels) {
       }
     }
   }
+}
+
+TEST_P(PngRenderer, EightyColumnsHaveTheMachinesShape) {
+  // The 80-column screen is as wide as the 40-column one on the monitor: its
+  // pixels are twice as tall as wide, border included. Each glyph is the
+  // 40-column one with every row drawn twice.
+  const int scale = GetParam();
+  auto f = font(scale);
+  ASSERT_TRUE(f);
+  const PictureStyle style{scale, 0, 7};
+  Screen narrow(ScreenShape{});
+  Screen wide(ScreenShape{.width = 80});
+  for (Screen* screen : {&narrow, &wide}) testing::print_all(*screen, "\x05\xa6\x38\xc2\xbb");
+  const Picture n = read_png(render_png(narrow, *f, style));
+  const Picture w = read_png(render_png(wide, *f, style));
+  ASSERT_EQ(w.width, (80 * 8 + 2 * 2 * kBorderWidth) * scale);
+  ASSERT_EQ(w.height, (25 * 16 + 2 * 2 * kBorderHeight) * scale);
+  EXPECT_EQ(w.width, 2 * n.width);
+  EXPECT_EQ(w.height, 2 * n.height);
+  const int cell = 8 * scale;
+  for (int column = 0; column < 4; ++column) {
+    for (int y = 0; y < 2 * cell; ++y) {
+      for (int x = 0; x < cell; ++x) {
+        const cbm_palette::Rgb got =
+            w.at(2 * kBorderWidth * scale + column * cell + x, 2 * kBorderHeight * scale + y);
+        const cbm_palette::Rgb want =
+            n.at(kBorderWidth * scale + column * cell + x, kBorderHeight * scale + y / 2);
+        ASSERT_EQ(got, want) << "column " << column << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(w.at(2 * kBorderWidth * scale - 1, w.height / 2), rgb_of(7));
+  EXPECT_EQ(w.at(2 * kBorderWidth * scale, 2 * kBorderHeight * scale - 1), rgb_of(7));
+  EXPECT_EQ(w.at(2 * kBorderWidth * scale, 2 * kBorderHeight * scale + 2 * cell), rgb_of(0));
+}
+
+TEST_F(PngRenderer, TheDefaultFontDrawsTheMachinesGlyphs) {
+  // At scale 1, the machine's pixels: the C-64 font's strokes two pixels
+  // wide (the A), its line graphics from its private-use range (the centre
+  // lines, 64 and 93 in the graphics set), a corner that it lacks from
+  // Unifont (176, the box corner, one pixel wide).
+  Screen screen(ScreenShape{.charset = CbmCharset::graphics});
+  testing::print_all(screen,
+                     "\x05"
+                     "A\xc0\xdd\xb0");
+  auto f = font(1);
+  ASSERT_TRUE(f);
+  const PictureStyle style{1, 0, 0};
+  const Picture p = read_png(render_png(screen, *f, style));
+  EXPECT_EQ(cell_ink(p, style, 0, 0, 1),
+            "...##...\n..####..\n.##..##.\n.######.\n.##..##.\n.##..##.\n.##..##.\n........\n");
+  EXPECT_EQ(cell_ink(p, style, 0, 1, 1),
+            "........\n........\n........\n########\n########\n........\n........\n........\n");
+  EXPECT_EQ(cell_ink(p, style, 0, 2, 1),
+            "...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n...##...\n");
+  EXPECT_EQ(cell_ink(p, style, 0, 3, 1),
+            "........\n........\n........\n....####\n....#...\n....#...\n....#...\n....#...\n");
 }
 
 TEST(EncodePng, EveryColourOfEveryPixelReadsBack) {

@@ -11,7 +11,8 @@ build_packages=(
   libicu-dev        # transliteration of scripts code page 437 lacks
   libfreetype-dev   # the glyphs of a screen drawn as a picture
   libpng-dev        # the picture itself
-  fonts-unifont     # the default font, which covers the CBM glyphs
+  fonts-sixtyfour   # the default font, the machine's own glyphs on its grid
+  fonts-unifont     # the glyphs it lacks: it covers every CBM glyph
   libvterm-dev      # the terminal semantics of ANSI screens
   nlohmann-json3-dev  # the JSON of the art editors' files
 )
@@ -20,6 +21,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-format
   groff-base dpkg lintian python3
   ansilove          # the reference renderer of ANSI art, measured beside ours
+  cc1541 cbmconvert # independent writers of disk images, read back in the tests
 )
 
 wanted=("${build_packages[@]}")

@@ -461,5 +461,19 @@ TEST(FaultsCommandLine, AMessageStandardErrorRefusesFailsTheRun) {
   }
 }
 
+// -f replaces a file whose name is as long as a name can be: the moment's
+// name of the replacement, which holds the output's, is cut to fit.
+TEST(FaultsCommandLine, TheLongestNameIsReplaced) {
+  TempDir dir;
+  dir.write("in.seq", "HELLO\r");
+  const std::string name(255, 'x');
+  dir.write(name, "old\r\n");
+  const CliResult r =
+      run_cli({.program = kKelvaro, .args = {"-f", "in.seq", name}, .cwd = dir.path()});
+  EXPECT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(dir.read(name), "hello\r\n");
+  EXPECT_EQ(picture(dir.path()).size(), 2u);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -197,7 +197,7 @@ TEST(RefusedInputs, OneLineExitOneNothingWritten) {
       {"cut.c", c_export.substr(0, c_export.size() / 2),
        "C export whose frame0000 ends before its '};'"},
       {"art.zip", std::string("PK\x03\x04\x14\x00\x00\x00", 8), "looks like a ZIP archive"},
-      {"disk.d64", std::string(1000, 'x'), "looks like a D64 disk image"},
+      {"disk.d80", std::string(1000, 'x'), "looks like a D80 disk image"},
       {"tape.t64", "C64 tape image file\0\0\0", "looks like a T64 tape image"},
   };
   for (const Case& c : cases) {

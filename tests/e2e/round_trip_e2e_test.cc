@@ -2,8 +2,11 @@
 // the same character set (and -u on both sides or neither), gives back a file
 // that shows the same screen on the CBM machine. Each byte comes back as itself
 // or as a code the machine shows identically; what the line rules remove (NUL
-// bytes, the data from a Ctrl-Z on, the LF of a CR LF) stays removed, and every
-// line ends with CR.
+// bytes, the data from a Ctrl-Z on, the LF of a CR LF) stays removed, every
+// line that ended with CR ends with CR, and a last line without one comes back
+// without one (a CR more would move the cursor, and on a full screen scroll
+// its top row away). The screens themselves are compared too, cell by cell, as
+// kelvaro --screen prints both files.
 
 #include <gtest/gtest.h>
 
@@ -36,21 +39,19 @@ std::string canonical(const std::string& text) {
 
 // The CBM file as its lines show it: the data end at the first byte 26; CR (and
 // an LF right after it) ends a line; a lone LF and a CR right after it are data;
-// NUL is dropped. Each line then ends with CR.
+// NUL is dropped. Each line then ends with CR, but a last line that the end of
+// the data ends.
 std::string as_lines(const std::string& file) {
   const std::string data = file.substr(0, file.find('\x1a'));
   std::string out;
   bool after_lf = false;
-  bool line_open = false;
   for (std::size_t i = 0; i < data.size(); ++i) {
     const char c = data[i];
     if (!after_lf && c == '\r') {
       out += '\r';
-      line_open = false;
       if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
       continue;
     }
-    line_open = true;
     if (c == '\0') {
       after_lf = false;
       continue;
@@ -58,7 +59,6 @@ std::string as_lines(const std::string& file) {
     out += c;
     after_lf = c == '\n';
   }
-  if (line_open) out += '\r';
   return out;
 }
 
@@ -85,11 +85,32 @@ class RoundTrip : public ::testing::Test {
     return dir.read("back.seq").value_or("(no file)");
   }
 
+  // The screen as kelvaro prints the file in the trip's set, cell by cell: the
+  // text of --screen (every row that scrolled off, then the final screen, each
+  // cell's glyph and colours) and the picture of --png (the final screen alone,
+  // all its rows, so that a scroll shows even where the text reads the same).
+  std::string screen_of(const std::string& name, const Trip& trip) {
+    const std::string d = dir.path().string();
+    const std::string in = " --charset=" + std::string(trip.set) + " '" + d + "/" + name + "' '";
+    const std::string command = kKelvaro + " -f --screen --color=always" + in + d + "/" + name +
+                                ".screen' && " + kKelvaro + " -f --png --scale=1" + in + d + "/" +
+                                name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return dir.read(name + ".screen").value_or("(no screen)") + "\n--\n" +
+           dir.read(name + ".png").value_or("(no picture)");
+  }
+
+  // The bytes come back as the line rules keep them, and show the screen that
+  // those show. (What the rules remove may show: in quote mode NUL and LF are
+  // reverse glyphs. The real files lose nothing to them; see the corpus test.)
   void expect_same_screen(const std::string& cbm, const std::string& what) {
+    dir.write("kept.seq", as_lines(cbm));
     for (const Trip& trip : kTrips) {
+      const std::string trace =
+          what + ", set " + trip.set + (trip.utf8 ? ", UTF-8" : ", code page 437");
       const std::string back = there_and_back(cbm, trip);
-      EXPECT_EQ(canonical(back), canonical(as_lines(cbm)))
-          << what << ", set " << trip.set << (trip.utf8 ? ", UTF-8" : ", code page 437");
+      EXPECT_EQ(canonical(back), canonical(as_lines(cbm))) << trace;
+      EXPECT_EQ(screen_of("back.seq", trip), screen_of("kept.seq", trip)) << trace;
     }
   }
 
@@ -123,12 +144,35 @@ TEST_F(RoundTrip, RandomFiles) {
   }
 }
 
+TEST_F(RoundTrip, ALastLineWithoutCrComesBackWithoutOne) {
+  // Each way of ending a file comes back as it was: a last line without a CR
+  // without one, with a CR (or CR LF) with a CR.
+  for (const std::string& file :
+       {std::string("AB\rCD"), std::string("AB\rCD\r"), std::string("AB\r\n"),
+        std::string("AB\x1a\r"), std::string("AB\r\0")}) {
+    for (const Trip& trip : kTrips) {
+      EXPECT_EQ(canonical(there_and_back(file, trip)), canonical(as_lines(file)))
+          << testing::PrintToString(file) << ", set " << trip.set;
+    }
+  }
+  // A screen full to its last row, without a CR at the end: a CR more would
+  // scroll it by its top line, two rows linked by the wrap.
+  std::string full;
+  for (int r = 0; r < 24; ++r) full += std::string(40, static_cast<char>('A' + r));
+  full += "LAST";
+  EXPECT_EQ(there_and_back(full, kTrips[0]), full);
+  expect_same_screen(full, "a full screen");
+}
+
 TEST_F(RoundTrip, EveryFileOfTheCorpus) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kCorpus + "/cbm")) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << entry.path();
+    // Nothing of a real file is lost to the line rules, not even the missing
+    // CR at its end: the screen that comes back is the file's own.
+    EXPECT_EQ(as_lines(bytes), bytes) << entry.path();
     expect_same_screen(bytes, entry.path().filename().string());
     ++files;
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,63 @@ TEST(ScreenCli, TheCharacterSetTheArtWasDrawnIn) {
   // Prose in mixed case reads in the text set; a switch code is the file's own word.
   EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("about.seq"), "-"})
                   .err.ends_with(", drawn in the text set, as its letters read\n"));
+  // A Ctrl-Z first (held back, as a SAUCE record may follow) leaves the
+  // choice to the bytes after it.
+  const CliResult held = kelvaro({"-v", "--screen", "-", "-"},
+                                 "\x1a\xc8"
+                                 "ELLO \xd7"
+                                 "ORLD\r");
+  EXPECT_EQ(held.out, "Hello World\n");
+  EXPECT_TRUE(held.err.ends_with(", drawn in the text set, as its letters read\n")) << held.err;
   EXPECT_TRUE(kelvaro({"-v", "--screen", corpus("alienocampus.seq"), "-"})
                   .err.ends_with(", in the character set its switch codes choose\n"));
+}
+
+// The width and height a PNG's header gives.
+std::pair<int, int> png_size(const std::string& png) {
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  if (png.size() < 24) return {};
+  auto be32 = [&png](std::size_t at) {
+    int n = 0;
+    for (std::size_t i = at; i < at + 4; ++i) n = n << 8 | static_cast<unsigned char>(png[i]);
+    return n;
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST(ScreenCli, TheRowsThatScrolledOffAboveThePicture) {
+  // 67 lines on a screen of 25 rows: 43 scroll off (the CR of the last one
+  // too). With --scroll-back the picture holds them above the whole screen.
+  std::string text = "\x93";
+  for (int i = 1; i <= 67; ++i) text += "LINE " + std::to_string(i) + "\r";
+  TempDir dir;
+  std::ofstream(dir.path() / "long.seq", std::ios::binary) << text;
+  for (const bool back : {false, true}) {
+    std::vector<std::string> args = {"-v", "--png", "--scale=1", "long.seq", "long.png"};
+    if (back) args.insert(args.begin(), "--scroll-back");
+    const CliResult r = run_cli({.program = kKelvaro, .args = args, .cwd = dir.path()});
+    ASSERT_EQ(r.status, ExitStatus::code(0)) << r.err;
+    EXPECT_NE(r.err.find(": 67 rows,"), std::string::npos) << r.err;
+    const int rows = back ? 43 + 25 : 25;
+    EXPECT_EQ(png_size(read_file(dir.path() / "long.png")),
+              std::make_pair(40 * 8 + 2 * 32, rows * 8 + 2 * 36));
+    fs::remove(dir.path() / "long.png");
+  }
+  // More rows than the largest picture holds fail the file, and it alone.
+  std::string endless;
+  for (int i = 0; i < 30'000; ++i) endless += "\r";
+  std::ofstream(dir.path() / "endless.seq", std::ios::binary) << endless;
+  const CliResult r = run_cli(
+      {.program = kKelvaro,
+       .args = {"--png", "--scroll-back", "--scale=16", "-d", "out", "endless.seq", "long.seq"},
+       .cwd = dir.path()});
+  EXPECT_EQ(r.status, ExitStatus::code(1));
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("kelvaro: endless.seq: more than [0-9]+ rows scrolled off, .*\n")))
+      << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "out/long.png"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out/endless.png"));
 }
 
 TEST(ScreenCli, ScrolledRowsReachAPipeBeforeTheInputWaits) {

@@ -1,0 +1,67 @@
+#pragma once
+
+// Files inside disk images as inputs of the command line. An operand
+// IMAGE.d64:NAME (or .d71, .d81, in any case) names the file NAME in the
+// image, matched as the drive matches (cbm_disk::CbmNamePattern), the first
+// match taken; NAME "$" is the directory as the machine lists it. With -d, an
+// image stands for every SEQ, PRG and USR file in it (IMAGE:NAME for those
+// NAME matches), each written under its CBM name made a Linux file name.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "chars/byte_string.h"
+#include "cli/cli_run.h"
+#include "formats/disk_image.h"
+
+/// A file inside a disk image, as an input names it.
+struct ImageMember {
+  ByteString image;  ///< the image's path
+  ByteString name;   ///< as typed after the colon; "$" for the directory
+  /// The entry -d chose (its place in the directory), else the first match of name.
+  std::optional<std::size_t> entry;
+};
+
+/// The image and the name of `operand` when it has the form IMAGE.d64:NAME
+/// (split at the first such colon), else nothing. `operand_exists` tells
+/// whether the operand as a whole names a file, which then wins.
+std::optional<ImageMember> image_member(ByteView operand, bool operand_exists);
+
+/// One file of an image that -d converts, with the output it goes to.
+struct DirectoryMember {
+  ImageMember member;
+  ByteString input;   ///< IMAGE:NAME as messages show it
+  ByteString output;  ///< DIR/name.txt, kept apart from every other output
+};
+
+/// The images of a run, read once each: the last one is kept.
+class ImageInputs {
+ public:
+  /// Reads the whole of a file (at most `limit` bytes, failing beyond) or
+  /// throws; the runner's own reading, with its failures and signals.
+  using WholeFileReader = std::function<ByteString(const ByteString& path, std::size_t limit)>;
+  explicit ImageInputs(WholeFileReader read) : read_(std::move(read)) {}
+
+  /// The image at `path`. Throws a RunFailure (fail_file) about the image when it cannot be
+  /// read or is none.
+  const cbm_disk::DiskImage& image(const ByteString& path);
+  /// The bytes of a member: a file's data or the directory's listing. Throws
+  /// a RunFailure (fail_file) when there is no such file or it cannot be read.
+  ByteString bytes_of(const ImageMember& member);
+  /// The files of the image `operand` (IMAGE or IMAGE:NAME) that -d converts
+  /// into `directory`, each output named by its CBM name with `extension`
+  /// and none of them one of `taken` (which they join). Throws a RunFailure (fail_file).
+  std::vector<DirectoryMember> directory_members(const ImageMember& operand, ByteView directory,
+                                                 ByteView extension, std::set<ByteString>& taken);
+
+ private:
+  WholeFileReader read_;
+  ByteString path_;
+  std::unique_ptr<cbm_disk::DiskImage> image_;
+};
+
+/// The largest image (a D81 with its error bytes).
+inline constexpr std::size_t kLargestImageBytes = 822400;
