@@ -4,8 +4,8 @@
 // gives frames of the shape it says or fails with a reason; and every frame
 // that fits the machine's screen, drawn by its stream on the screen model,
 // shows every cell as the frame holds it (the two cells such art may lose
-// aside: a quote in the last cell, the colour of a quote after a quote at a
-// row's end).
+// aside: a quote in the last cell, the colour and reverse video of a quote
+// after a quote at a row's end).
 
 #include <cstddef>
 #include <cstdint>
@@ -53,9 +53,15 @@ void check_drawn(const ScreenArt& art) {
         check(got.blank(), "a blank cell shows something");
         continue;
       }
-      check(got.code == want, "a cell shows another code");
+      // A quote after a quote at a row's end takes the first one's colour and
+      // reverse video.
       const bool after_quote = c == 39 && is_quote(want) && is_quote(art.codes[i - 1]);
-      if (!after_quote) check(got.colour == art.colours[i], "a cell shows another colour");
+      if (after_quote) {
+        check(is_quote(got.code), "a quote shows another code");
+        continue;
+      }
+      check(got.code == want, "a cell shows another code");
+      check(got.colour == art.colours[i], "a cell shows another colour");
     }
   }
 }

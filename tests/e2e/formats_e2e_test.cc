@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,68 @@ TEST(BasicPrograms, ListingMatchesPetcat) {
     ASSERT_EQ(theirs.status, ExitStatus::code(0)) << theirs.err;
     EXPECT_EQ(ours.out, without_indent(theirs.out));
     EXPECT_GT(ours.out.size(), 100U);
+  }
+}
+
+// The keywords of each dialect, tokenised by petcat from where its programs
+// load and listed by both.
+TEST(BasicPrograms, EveryDialectsKeywordsMatchPetcat) {
+  const std::string petcat = petcat_path();
+  if (petcat.empty()) {
+    GTEST_SKIP() << "petcat (VICE, Debian contrib) is not installed; set PETCAT to compare";
+  }
+  const struct Dialect {
+    const char* version;
+    const char* load;
+    std::string text;
+  } dialects[] = {
+      {"40", "0401",
+       "10 concat\"a\"to\"b\":dopen#1,\"x\":dclose#1:record#1,1:header\"x\":collect\n"
+       "20 backup d0 to d1:copy\"a\"to\"b\":append#1,\"x\":dsave\"x\":dload\"x\":catalog\n"
+       "30 rename\"a\"to\"b\":scratch\"x\":directory\n"},
+      {"3", "1001",
+       "10 scnclr:color 0,1:graphic 1:do:a=a+1:loop until a>9:exit:while\n"
+       "20 print rlum(1);joy(1);hex$(255);instr(\"ab\",\"b\"):trap 100:resume next:else\n"
+       "30 renumber:key 1,\"x\":sound 1,2,3:vol 8:box 1,2,3:circle 1:draw 1:paint 1\n"
+       "40 directory:dsave\"x\":dload\"x\":header\"x\":scratch\"x\":collect:delete 1\n"
+       "50 monitor:help:pudef\"x\":auto 10:char 1,2,3:gshape a$:sshape a$,1,2:locate 1,2\n"
+       "60 scale 1:a=rgr(1)+rclr(1)+rdot(1)+dec(\"ff\"):print err$(1):tron:troff:print using\n"},
+      {"70", "1c01",
+       "10 fast:bank 15:a=pot(1)+bump(1)+pen(1)+rsppos(1,1)+rsprite(1,1)+rspcolor(1)\n"
+       "20 a=xor(1,2)+rwindow(1)+pointer(a):filter 1:play\"x\":tempo 1:movspr 1,1:sprite 1\n"
+       "30 sprcolor 1:rreg a:envelope 1:sleep 1:catalog:dopen#1,\"x\":append#1,\"x\":dclose#1\n"
+       "40 bsave\"x\":bload\"x\":record#1,1:concat\"a\"to\"b\":dverify\"x\":dclear\n"
+       "50 sprsav 1,a$:collision 1:begin:bend:window 1,1,1,1:boot:width 1:sprdef:quit\n"
+       "60 stash 1,2,3,4:fetch 1,2,3,4:swap 1,2,3,4:off:slow:a=joy(1):scnclr\n"},
+  };
+  for (const Dialect& d : dialects) {
+    SCOPED_TRACE(d.version);
+    TempDir dir;
+    dir.write("program.txt", d.text);
+    const CliResult tokenised = run_cli({.program = petcat,
+                                         .args = {"-w" + std::string(d.version), "-l", d.load, "-o",
+                                                  "program.prg", "--", "program.txt"},
+                                         .cwd = dir.path()});
+    ASSERT_EQ(tokenised.status, ExitStatus::code(0)) << tokenised.err;
+    const CliResult ours = kelvaro_in(dir, {"-u", "--names=petcat", "program.prg", "-"});
+    ASSERT_EQ(ours.status, ExitStatus::code(0)) << ours.err;
+    const CliResult theirs =
+        run_cli({.program = petcat,
+                 .args = {"-" + std::string(d.version), "-nh", "--", "program.prg"},
+                 .cwd = dir.path()});
+    EXPECT_EQ(ours.out, without_indent(theirs.out));
+    EXPECT_EQ(ours.out, d.text);
+    // Every keyword was a token: outside quotes no two letters follow each
+    // other in the program (its names are of one letter).
+    const std::string prg = read_file(dir / "program.prg");
+    bool quoted = false;
+    for (std::size_t i = 2; i + 1 < prg.size(); ++i) {
+      if (prg[i] == '"') quoted = !quoted;
+      if (prg[i] == '\0') quoted = false;
+      EXPECT_FALSE(!quoted && std::isupper(static_cast<unsigned char>(prg[i])) &&
+                   std::isupper(static_cast<unsigned char>(prg[i + 1])))
+          << "letters at " << i;
+    }
   }
 }
 
