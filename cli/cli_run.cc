@@ -19,6 +19,9 @@ namespace {
 // block size: it moves data in large blocks.
 constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
+// A directory entry's type code for a PRG file.
+constexpr std::uint8_t kProgramType = 2;
+
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
 
@@ -168,6 +171,8 @@ class Runner {
   bool replace_ = false;
   bool directory_missing_;
   ImageInputs images_;
+  /// The input being converted is a PRG file of a disk image.
+  bool input_is_program_ = false;
 };
 
 platform::FileHandle Runner::open_input(const ByteString& path) {
@@ -277,8 +282,11 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
 }
 
 void Runner::attach_input(LineReader& reader, const Job& job) {
+  input_is_program_ = false;
   if (job.member) {
-    reader.attach_bytes(images_.bytes_of(*job.member));
+    std::uint8_t type = 0;
+    reader.attach_bytes(images_.bytes_of(*job.member, &type));
+    input_is_program_ = type == kProgramType;
     return;
   }
   // An image given whole where a text is wanted would be read as one, to no
@@ -329,6 +337,7 @@ void Runner::examine_start(LineReader& reader, FileSetup& setup) {
   setup.examine = nullptr;
   InputStart start;
   start.may_wait = reader.reads_may_wait();
+  start.image_program = input_is_program_;
   for (;;) {
     const bool more = reader.read_ahead();
     start.bytes = reader.block_ahead();

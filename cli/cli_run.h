@@ -87,6 +87,8 @@ struct InputStart {
   bool last_look = false;
   /// The input is a pipe, a terminal or a device, whose reads may wait.
   bool may_wait = false;
+  /// The input is a PRG file of a disk image.
+  bool image_program = false;
 };
 
 /// How one file is converted with the options the program took.

@@ -53,17 +53,27 @@ const cbm_disk::DiskImage& ImageInputs::image(const ByteString& path) {
   return *image_;
 }
 
-ByteString ImageInputs::bytes_of(const ImageMember& member) {
+ByteString ImageInputs::bytes_of(const ImageMember& member, std::uint8_t* type_code) {
   const cbm_disk::DiskImage& disk = image(member.image);
+  std::uint8_t unused = 0;
+  std::uint8_t& type = type_code ? *type_code : unused;
+  type = 0;
   try {
-    if (member.entry) return disk.read_file(disk.entries().at(*member.entry));
+    if (member.entry) {
+      const DirEntry& e = disk.entries().at(*member.entry);
+      type = e.type_code();
+      return disk.read_file(e);
+    }
     if (member.name == "$") return disk.listing();
     if (member.name.empty()) fail_file("no file name after the image's ':'");
     const CbmNamePattern pattern = pattern_of(member.name);
     const DirEntry* unreadable = nullptr;
     for (const DirEntry& e : disk.entries()) {
       if (!pattern.matches(e.visible_name())) continue;
-      if (e.is_data_file()) return disk.read_file(e);
+      if (e.is_data_file()) {
+        type = e.type_code();
+        return disk.read_file(e);
+      }
       if (!unreadable) unreadable = &e;
     }
     if (unreadable && !pattern.has_wildcard()) fail_file(why_not_read(*unreadable));

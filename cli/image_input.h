@@ -50,7 +50,9 @@ class ImageInputs {
   const cbm_disk::DiskImage& image(const ByteString& path);
   /// The bytes of a member: a file's data or the directory's listing. Throws
   /// a RunFailure (fail_file) when there is no such file or it cannot be read.
-  ByteString bytes_of(const ImageMember& member);
+  /// `type_code`, when given, is set to the file's type (DirEntry::type_code;
+  /// 0 for the listing).
+  ByteString bytes_of(const ImageMember& member, std::uint8_t* type_code = nullptr);
   /// The files of the image `operand` (IMAGE or IMAGE:NAME) that -d converts
   /// into `directory`, each output named by its CBM name with `extension`
   /// and none of them one of `taken` (which they join). Throws a RunFailure (fail_file).

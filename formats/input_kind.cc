@@ -104,7 +104,8 @@ InputVerdict disk_image_by_name(const std::string& ext) {
 
 }  // namespace
 
-InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView name, bool may_wait) {
+InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView name, bool may_wait,
+                         bool program) {
   const bool more_may_come = !whole && !last_look;
   if (start.empty()) return kind(more_may_come ? InputKind::undecided : InputKind::cbm_stream);
   bool waiting = false;
@@ -118,7 +119,8 @@ InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView na
       start[0] == '\x01') {
     return not_text("a Lynx archive", "take its files out first, with cbmconvert -l");
   }
-  switch (basic_program_start(start, !more_may_come)) {
+  const bool named_program = program || extension_of(name) == "prg";
+  switch (basic_program_start(start, !more_may_come, named_program)) {
     case BasicStart::yes:
       return kind(InputKind::basic_program);
     case BasicStart::unknown:
@@ -143,7 +145,7 @@ InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView na
   if (ext == "d64" || ext == "d71" || ext == "d81" || ext == "d80" || ext == "d82") {
     return disk_image_by_name(ext);
   }
-  if (ext == "prg" && start.size() >= 2) {
+  if ((program || ext == "prg") && start.size() >= 2) {
     const unsigned load = to_byte(start[0]) | (to_byte(start[1]) << 8);
     BasicDialect dialect{};
     if (basic_dialect_at(static_cast<std::uint16_t>(load), dialect)) {

@@ -262,8 +262,8 @@ std::function<bool(const InputStart&, FileSetup&)> examine_input(const OutputCho
                                                                  CliFile& file) {
   return [&choice, &file](const InputStart& start, FileSetup& setup) {
     const ByteView name = file.path() == "standard input" ? ByteView() : ByteView(file.path());
-    const cbm_formats::InputVerdict verdict =
-        cbm_formats::sniff_input(start.bytes, start.whole, start.last_look, name, start.may_wait);
+    const cbm_formats::InputVerdict verdict = cbm_formats::sniff_input(
+        start.bytes, start.whole, start.last_look, name, start.may_wait, start.image_program);
     switch (verdict.kind) {
       case InputKind::undecided:
         return false;

@@ -204,13 +204,17 @@ TEST_F(DiskImageE2e, TakesAFileByNameInEveryMode) {
     EXPECT_EQ(r.status, ExitStatus::code(0)) << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args[0] << ": " << r.out;
   }
-  // -d with a pattern: the files it matches, under their names.
-  const CliResult d = kelvaro({"-u", "-d", "texts", "a.d64:s*"});
+  // -d with a pattern: the files it matches, under their names (as they are:
+  // the PRG of random bytes is no text, and would be refused as machine code).
+  const CliResult d = kelvaro({"--raw", "-d", "texts", "a.d64:s*"});
   EXPECT_EQ(d.status, ExitStatus::code(0)) << d.err;
   Tree texts = tree(dir / "texts");
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts.begin()->first, "sector.txt");
-  EXPECT_EQ(texts.rbegin()->first, "sector1.txt");
+  EXPECT_EQ(texts.begin()->first, "sector.prg");
+  EXPECT_EQ(texts.rbegin()->first, "sector1.usr");
+  const CliResult code = kelvaro({"-u", "a.d64:sector", "-"});
+  EXPECT_EQ(code.status, ExitStatus::code(1));
+  EXPECT_NE(code.err.find("looks like a program in machine code"), std::string::npos) << code.err;
 }
 
 TEST_F(DiskImageE2e, KeepsCollidingNamesApart) {

@@ -163,6 +163,48 @@ TEST(BasicPrograms, EveryDialectsKeywordsMatchPetcat) {
   }
 }
 
+// Real programs, from a disk image nobody here wrote: each PRG is listed as
+// petcat lists it, or refused as machine code. petcat writes the up arrow as
+// '^'; programs whose strings hold graphics (petcat's {CBM-x} names) are not
+// compared.
+TEST(BasicPrograms, RealProgramsOfADiskListAsPetcatListsThem) {
+  const std::string petcat = petcat_path();
+  if (petcat.empty()) {
+    GTEST_SKIP() << "petcat (VICE, Debian contrib) is not installed; set PETCAT to compare";
+  }
+  TempDir dir;
+  const CliResult taken = kelvaro_in(dir, {"--raw", "-d", "files", kCorpus + "/images/run64.d64"});
+  ASSERT_EQ(taken.status, ExitStatus::code(0)) << taken.err;
+  int compared = 0;
+  int refused = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir / "files")) {
+    if (e.path().extension() != ".prg") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    const CliResult ours = kelvaro_in(dir, {"-u", "--names=petcat", e.path().string(), "-"});
+    if (ours.status != ExitStatus::code(0)) {
+      EXPECT_NE(ours.err.find("looks like a program in machine code"), std::string::npos)
+          << ours.err;
+      ++refused;
+      continue;
+    }
+    const std::string start = read_file(e.path()).substr(0, 2);
+    const std::string version = start == "\x01\x1c" ? "-70" : start == "\x01\x10" ? "-3" : "-2";
+    const CliResult theirs = run_cli(
+        {.program = petcat, .args = {version, "-nh", "--", e.path().string()}, .cwd = dir.path()});
+    std::string listing = without_indent(theirs.out);
+    if (listing.find("{CBM-") != std::string::npos ||
+        listing.find("{SHIFT-") != std::string::npos || listing.find("{$") != std::string::npos) {
+      continue;
+    }
+    std::string mine = ours.out;
+    for (std::size_t at; (at = mine.find("\u2191")) != std::string::npos;) mine.replace(at, 3, "^");
+    EXPECT_EQ(mine, listing);
+    ++compared;
+  }
+  EXPECT_GE(compared, 40);
+  EXPECT_GE(refused, 5);
+}
+
 TEST(BasicPrograms, ListedInEveryWay) {
   TempDir dir;
   dir.write("made.prg", basic_test::program(0x0801, kProgram));
@@ -249,9 +291,8 @@ TEST(RefusedInputs, OneLineExitOneNothingWritten) {
     std::string bytes;
     std::string words;
   } cases[] = {
-      {"cut.prg", prg.substr(0, prg.size() / 2),
-       "BASIC 2.0 program that cannot be listed: the link of line"},
-      {"cut.seq", prg.substr(0, prg.size() / 2), "leads past the end of the file"},
+      {"cut.prg", prg.substr(0, prg.size() / 2), "BASIC 2.0 program that cannot be listed: line"},
+      {"cut.seq", prg.substr(0, prg.size() / 2), "runs off the end of the file"},
       {"code.prg", std::string("\x00\xc0\xa9\x00\x8d\x20\xd0\x60", 8),
        "looks like a program in machine code (a PRG that loads at $C000)"},
       {"other.json", "{\"name\": \"not a picture\", \"list\": [1, 2]}",
