@@ -19,9 +19,6 @@ namespace {
 // block size: it moves data in large blocks.
 constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
-// A directory entry's type code for a PRG file.
-constexpr std::uint8_t kProgramType = 2;
-
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
 
@@ -158,7 +155,7 @@ class Runner {
   /// The whole of a file, read as an input is, failing past `limit` bytes.
   ByteString read_whole(const ByteString& path, std::size_t limit);
   /// Opens the input of a job: a file, or a file of a disk image.
-  void attach_input(LineReader& reader, const Job& job);
+  void attach_input(LineReader& reader, const Job& job, CliFile& file);
 
   platform::Platform& os_;
   platform::CommandLineFiles& files_;
@@ -171,8 +168,6 @@ class Runner {
   bool replace_ = false;
   bool directory_missing_;
   ImageInputs images_;
-  /// The input being converted is a PRG file of a disk image.
-  bool input_is_program_ = false;
 };
 
 platform::FileHandle Runner::open_input(const ByteString& path) {
@@ -271,8 +266,7 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   ByteString bytes;
   for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
     if (bytes.size() + block.size() > limit) {
-      fail_on(path,
-              "is larger than any disk image (" + ByteString(cbm_disk::image_sizes_text()) + ")");
+      fail_on(path, "is larger than any disk image: " + ByteString(cbm_disk::image_sizes_text()));
     }
     bytes += block;
     end_if_signalled();
@@ -281,12 +275,11 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   return bytes;
 }
 
-void Runner::attach_input(LineReader& reader, const Job& job) {
-  input_is_program_ = false;
+void Runner::attach_input(LineReader& reader, const Job& job, CliFile& file) {
   if (job.member) {
-    std::uint8_t type = 0;
-    reader.attach_bytes(images_.bytes_of(*job.member, &type));
-    input_is_program_ = type == kProgramType;
+    ByteString kind_name;
+    reader.attach_bytes(images_.bytes_of(*job.member, &kind_name));
+    if (!kind_name.empty()) file.set_kind_name(kind_name);
     return;
   }
   // An image given whole where a text is wanted would be read as one, to no
@@ -337,7 +330,6 @@ void Runner::examine_start(LineReader& reader, FileSetup& setup) {
   setup.examine = nullptr;
   InputStart start;
   start.may_wait = reader.reads_may_wait();
-  start.image_program = input_is_program_;
   for (;;) {
     const bool more = reader.read_ahead();
     start.bytes = reader.block_ahead();
@@ -380,7 +372,7 @@ bool Runner::convert(const Job& job) {
     // Each file is held from the moment it is open, so that any failure after
     // closes it.
     LineReader reader(run_, kCliBlockBytes);
-    attach_input(reader, job);
+    attach_input(reader, job, file);
     if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
     const platform::FileHandle output =
@@ -581,7 +573,9 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
   // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
   // whole name exists.
   const auto member_of = [&files](const ByteString& operand) {
-    return image_member(operand, files.info(operand).kind != platform::PathInfo::Kind::missing);
+    return image_member(operand, [&files](const ByteString& path) {
+      return files.info(path).kind != platform::PathInfo::Kind::missing;
+    });
   };
   int status = kCliDone;
   Runner runner(os, files, program, settings);

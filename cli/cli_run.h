@@ -25,6 +25,10 @@ class CliFile {
       : files_(files), program_(program), path_(path) {}
 
   const ByteString& path() const { return path_; }
+  /// The name whose extension tells what kind of file it is: the path, or for
+  /// a file inside a disk image its name with its type ("intro.prg").
+  const ByteString& kind_name() const { return kind_name_.empty() ? path_ : kind_name_; }
+  void set_kind_name(ByteView name) { kind_name_ = ByteString(name); }
   /// The number of the line being converted, from 1.
   std::uint64_t line() const { return lines_done_ + 1; }
   std::uint64_t lines_done() const { return lines_done_; }
@@ -56,6 +60,7 @@ class CliFile {
   platform::PathFiles* paths_ = nullptr;
   ByteString program_;
   ByteString path_;
+  ByteString kind_name_;
   ByteString output_name_;
   ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
@@ -87,8 +92,6 @@ struct InputStart {
   bool last_look = false;
   /// The input is a pipe, a terminal or a device, whose reads may wait.
   bool may_wait = false;
-  /// The input is a PRG file of a disk image.
-  bool image_program = false;
 };
 
 /// How one file is converted with the options the program took.

@@ -104,8 +104,7 @@ InputVerdict disk_image_by_name(const std::string& ext) {
 
 }  // namespace
 
-InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView name, bool may_wait,
-                         bool program) {
+InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView name, bool may_wait) {
   const bool more_may_come = !whole && !last_look;
   if (start.empty()) return kind(more_may_come ? InputKind::undecided : InputKind::cbm_stream);
   bool waiting = false;
@@ -119,7 +118,7 @@ InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView na
       start[0] == '\x01') {
     return not_text("a Lynx archive", "take its files out first, with cbmconvert -l");
   }
-  const bool named_program = program || extension_of(name) == "prg";
+  const bool named_program = extension_of(name) == "prg";
   switch (basic_program_start(start, !more_may_come, named_program)) {
     case BasicStart::yes:
       return kind(InputKind::basic_program);
@@ -145,7 +144,7 @@ InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView na
   if (ext == "d64" || ext == "d71" || ext == "d81" || ext == "d80" || ext == "d82") {
     return disk_image_by_name(ext);
   }
-  if ((program || ext == "prg") && start.size() >= 2) {
+  if (ext == "prg" && start.size() >= 2) {
     const unsigned load = to_byte(start[0]) | (to_byte(start[1]) << 8);
     BasicDialect dialect{};
     if (basic_dialect_at(static_cast<std::uint16_t>(load), dialect)) {

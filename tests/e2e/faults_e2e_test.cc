@@ -475,5 +475,20 @@ TEST(FaultsCommandLine, TheLongestNameIsReplaced) {
   EXPECT_EQ(picture(dir.path()).size(), 2u);
 }
 
+// A file that passes the file size limit is worded as the system words that
+// refusal, not as a full disk: the message says which of the two it was, and
+// no partial output is left.
+TEST(FaultsCommandLine, TheFileSizeLimitIsNamedAsSuch) {
+  TempDir dir;
+  dir.write("in.seq", digit_lines(20'000, 40, "\r"));
+  const CliResult r = run_cli({.program = kKelvaro,
+                               .args = {"in.seq", "out.txt"},
+                               .cwd = dir.path(),
+                               .rlimits = {{RLIMIT_FSIZE, 100'000, 100'000}}});
+  EXPECT_EQ(r.status, ExitStatus::code(1));
+  EXPECT_EQ(r.err, "kelvaro: out.txt: write error: File too large\n");
+  EXPECT_EQ(picture(dir.path()).size(), 1u);
+}
+
 }  // namespace
 }  // namespace e2e
