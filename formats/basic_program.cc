@@ -62,6 +62,7 @@ BasicStart basic_program_start(ByteView start, bool complete, bool known_program
   if (link == 0) return BasicStart::yes;
   if (known_program) {
     // A 0 ends the first line within the longest line there is.
+    if (start.size() < kAddressBytes + kLineHeader) return short_of_bytes;
     const ByteView line = start.substr(kAddressBytes + kLineHeader, kMaxLineBytes);
     if (line.find('\0') != ByteView::npos) return BasicStart::yes;
     if (line.size() < kMaxLineBytes) return short_of_bytes;

@@ -102,6 +102,9 @@ TEST(BasicProgram, LinksSavedWrongAreLinkedAnewAsLoadDoes) {
   EXPECT_EQ(basic_program_start(off, true), BasicStart::no);
   EXPECT_EQ(basic_program_start(off, true, true), BasicStart::yes);
   EXPECT_EQ(basic_program_start(off.substr(0, 6), false, true), BasicStart::unknown);
+  // Too short for its line's header (found by the fuzzer).
+  EXPECT_EQ(basic_program_start("\x01\x1c\x8e\x00"s, true, true), BasicStart::no);
+  EXPECT_EQ(basic_program_start("\x01\x1c\x8e\x00"s, false, true), BasicStart::unknown);
 }
 
 TEST(BasicProgram, StartTellsProgramsFromText) {
