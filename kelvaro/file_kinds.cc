@@ -208,7 +208,7 @@ class EditorScreen final : public WholeFile {
         break;
       case InputKind::c_export:
         read = cbm_formats::read_c_export(bytes_, frames, error);
-        if (!read) error = "is a PETSCII editor's C export whose " + error;
+        if (!read) error.insert(0, "is a PETSCII editor's C export whose ");
         break;
       default:
         frames.push_back(cbm_formats::read_screen_dump(bytes_));
