@@ -1,6 +1,7 @@
 #include "kelvaro/file_kinds.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "chars/cbm_codes.h"
 #include "formats/art_stream.h"
@@ -154,15 +155,18 @@ class EditorScreen final : public WholeFile {
     std::vector<ScreenArt> frames;
     read_frames(frames);
     const auto count = static_cast<int>(frames.size());
-    if (choice_.frame > count) {
+    // -d gives each frame an output of its own; else --frame chooses one.
+    const int frame = file_.frame() > 0 ? file_.frame() : choice_.frame;
+    if (frame > count) {
       fail_file("has " + std::to_string(count) + " frame" + (count == 1 ? "" : "s") +
-                "; there is no frame " + std::to_string(choice_.frame));
+                "; there is no frame " + std::to_string(frame));
     }
-    if (count > 1 && choice_.frame == 1) {
+    if (count > 1 && file_.frame() == 0 && choice_.frame == 1) {
       file_.warn("has " + std::to_string(count) +
-                 " frames; frame 1 is converted (choose another with --frame=N)");
+                 " frames; frame 1 is converted (choose another with --frame=N, or -d DIR " +
+                 "for all)");
     }
-    const ScreenArt& art = frames[static_cast<std::size_t>(choice_.frame - 1)];
+    const ScreenArt& art = frames[static_cast<std::size_t>(frame - 1)];
     const int width = art.width > 40 ? 80 : 40;
     const ByteString stream = cbm_formats::art_stream(art, width);
     switch (choice_.way) {
@@ -253,6 +257,24 @@ class CopyStream final : public StreamTranslator {
 };
 
 }  // namespace
+
+bool may_hold_frames(ByteView path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == ByteView::npos) return false;
+  std::string ext(path.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "petmate" || ext == "json" || ext == "c";
+}
+
+std::size_t frames_in(ByteView bytes) {
+  const cbm_formats::InputVerdict verdict = cbm_formats::sniff_input(bytes, true, true, {}, false);
+  std::vector<ScreenArt> frames;
+  std::string error;
+  std::vector<std::string> notes;
+  if (verdict.kind == InputKind::petmate) cbm_formats::read_petmate(bytes, frames, error, notes);
+  if (verdict.kind == InputKind::c_export) cbm_formats::read_c_export(bytes, frames, error);
+  return frames.size();
+}
 
 std::unique_ptr<StreamTranslator> make_copy_stream() {
   return std::make_unique<CopyStream>();

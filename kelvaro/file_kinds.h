@@ -47,6 +47,13 @@ struct OutputChoice {
 std::function<bool(const InputStart&, FileSetup&)> examine_input(const OutputChoice& choice,
                                                                  CliFile& file);
 
+/// Whether `path` is named as a file that may hold several frames (.petmate,
+/// .json, .c).
+bool may_hold_frames(ByteView path);
+/// The number of frames of the art editor's file `bytes`; 0 when it is none
+/// or cannot be read (its conversion then says why).
+std::size_t frames_in(ByteView bytes);
+
 /// --seq for CBM text: the stream as it is.
 std::unique_ptr<StreamTranslator> make_copy_stream();
 

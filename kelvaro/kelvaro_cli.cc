@@ -42,7 +42,8 @@ the names on the console.
       --seq            write a CBM stream (SEQ) instead of text: for an art
                        editor's screen, the bytes that draw it on the machine
                        (for a BBS); for a BASIC program, its listing
-      --frame=N        of a file with several frames, convert frame N (1)
+      --frame=N        of a file with several frames, convert frame N (1);
+                       without it, -d writes each frame as DIR/NAME-N
 )";
 
 constexpr const char* kHelpNotes =
@@ -116,6 +117,7 @@ struct Choices {
   ScreenChoices screen;
   bool seq = false;
   int frame = 1;
+  bool frame_given = false;
   /// What the files of other kinds than CBM text are converted into.
   OutputChoice out;
   std::shared_ptr<const TranslationCache> text;
@@ -226,6 +228,7 @@ class Program final : public CliProgram {
           fail_usage("invalid frame '" + ByteString(value) + "' (choose 1 to 9999)");
         }
         c_.frame = n;
+        c_.frame_given = true;
         break;
       }
       case kMissOut:
@@ -290,6 +293,12 @@ class Program final : public CliProgram {
     }
   }
   bool lists_directories() const override { return list_; }
+  // With -d a file of several frames gives an output for each, unless
+  // --frame chose one.
+  bool may_hold_frames(ByteView path) const override {
+    return !c_.frame_given && !raw_ && kelvaro::may_hold_frames(path);
+  }
+  std::size_t frames_in(ByteView bytes) const override { return kelvaro::frames_in(bytes); }
   FileSetup setup(CliFile& file) override {
     FileSetup setup = plain_setup(file);
     // A raw copy takes the file's bytes as they are, whatever they look like.

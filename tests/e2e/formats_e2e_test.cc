@@ -276,6 +276,19 @@ TEST(EditorFiles, FramesAreChosen) {
   const CliResult third = kelvaro_in(dir, {"-u", "--frame=3", file, "-"});
   EXPECT_EQ(third.err, "");
   EXPECT_NE(first.out, third.out);
+  // -d gives each frame a picture of its own; --frame keeps one.
+  const CliResult each = kelvaro_in(dir, {"--png", "-d", "all", file});
+  ASSERT_EQ(each.status, ExitStatus::code(0)) << each.err;
+  EXPECT_EQ(each.err, "");
+  const Tree all = tree(dir / "all");
+  ASSERT_EQ(all.size(), 5U);
+  EXPECT_EQ(all.begin()->first, "vic20-5frame-1.png");
+  EXPECT_EQ(all.rbegin()->first, "vic20-5frame-5.png");
+  EXPECT_NE(all.begin()->second, all.rbegin()->second);
+  const CliResult one = kelvaro_in(dir, {"--png", "--frame=2", "-d", "one", file});
+  ASSERT_EQ(one.status, ExitStatus::code(0)) << one.err;
+  EXPECT_EQ(tree(dir / "one").size(), 1U);
+  EXPECT_EQ(read_file(dir / "one" / "vic20-5frame.png"), all.at("vic20-5frame-2.png"));
   const CliResult none = kelvaro_in(dir, {"-u", "--frame=6", file, "-"});
   EXPECT_EQ(none.status, ExitStatus::code(1));
   EXPECT_NE(none.err.find("has 5 frames; there is no frame 6"), std::string::npos) << none.err;
