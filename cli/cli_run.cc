@@ -418,6 +418,7 @@ bool Runner::convert(const Job& job) {
   file.set_output_name(output_name);
   file.set_paths(&files_);
   file.set_frame(job.frame);
+  file.set_signal_check([this] { end_if_signalled(); });
   // Outside the conversion, so that it goes after the message of a failure
   // and after the writer that borrows its file.
   TempOutput temp(files_, files_, program_.name());

@@ -58,6 +58,12 @@ class CliFile {
   /// "is not a regular file", the system's reason), or "" when nothing does
   /// or it does not exist (its opening then says so).
   ByteString regular_file_fault(ByteView path) const;
+  /// Ends the run (it throws) when a signal that ends it is pending: for a
+  /// conversion's own long loops, between the blocks the command line reads.
+  void stop_if_signalled() const {
+    if (signal_check_) signal_check_();
+  }
+  void set_signal_check(std::function<void()> check) { signal_check_ = std::move(check); }
 
  private:
   platform::TextStreams& files_;
@@ -70,6 +76,7 @@ class CliFile {
   ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
   bool output_is_terminal_ = false;
+  std::function<void()> signal_check_;
 };
 
 /// A conversion of the whole input at once, for an output that is not made of
