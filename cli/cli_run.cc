@@ -19,6 +19,9 @@ namespace {
 // block size: it moves data in large blocks.
 constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
+// The most of a file of frames read to count them (Petmate's JSON is large).
+constexpr std::size_t kMostFrameFileBytes = std::size_t{64} << 20;
+
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
 
@@ -35,6 +38,8 @@ struct Job {
   ByteString output;
   /// Set when the input is a file inside a disk image (input then shows it).
   std::optional<ImageMember> member = {};
+  /// Of a file of several frames, the one this job converts (from 1); 0 for all.
+  int frame = 0;
 };
 
 struct Settings {
@@ -139,6 +144,11 @@ class Runner {
   /// The jobs of an image given to -d (IMAGE or IMAGE:NAME), or false after
   /// a message when the image cannot be read.
   bool expand_image(const ImageMember& image, std::vector<Job>& jobs, std::set<ByteString>& taken);
+  /// The jobs of a file of several frames given to -d, an output for each
+  /// (DIR/NAME-1.png, ...), or one job for it; false after a message when it
+  /// cannot be read.
+  bool expand_frames(const ByteString& input, ByteView directory, ByteView extension,
+                     std::vector<Job>& jobs);
 
  private:
   void message(ByteView path, ByteView text) {
@@ -154,6 +164,9 @@ class Runner {
                                    TempOutput& temp);
   /// The whole of a file, read as an input is, failing past `limit` bytes.
   ByteString read_whole(const ByteString& path, std::size_t limit);
+  /// The first bytes of a file, at most `limit`; `whole` tells whether they
+  /// are all of it.
+  ByteString read_start(const ByteString& path, std::size_t limit, bool& whole);
   /// Opens the input of a job: a file, or a file of a disk image.
   void attach_input(LineReader& reader, const Job& job, CliFile& file);
 
@@ -258,6 +271,47 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
       break;
   }
   return temp.create(written_, mode, shown_name(path));
+}
+
+bool Runner::expand_frames(const ByteString& input, ByteView directory, ByteView extension,
+                           std::vector<Job>& jobs) {
+  const ByteString one = output_in_directory(directory, input, extension);
+  std::size_t frames = 0;
+  try {
+    // A file larger than a file of frames is read no further: it is one.
+    bool whole = false;
+    const ByteString start = read_start(input, kMostFrameFileBytes, whole);
+    if (whole) frames = program_.frames_in(start);
+  } catch (const RunFailure& failure) {
+    if (failure.signal != 0) throw;
+    message(failure.path.empty() ? shown_name(input) : failure.path, failure.message);
+    return false;
+  }
+  if (frames < 2) {
+    jobs.push_back({input, one});
+    return true;
+  }
+  const ByteString stem = one.substr(0, one.size() - extension.size());
+  for (std::size_t n = 1; n <= frames; ++n) {
+    jobs.push_back({input, stem + "-" + std::to_string(n) + ByteString(extension), std::nullopt,
+                    static_cast<int>(n)});
+  }
+  return true;
+}
+
+ByteString Runner::read_start(const ByteString& path, std::size_t limit, bool& whole) {
+  LineReader reader(run_, kCliBlockBytes);
+  reader.attach(open_input(path));
+  ByteString bytes;
+  whole = false;
+  for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
+    if (bytes.size() + block.size() > limit) return bytes;
+    bytes += block;
+    end_if_signalled();
+  }
+  reader.close();
+  whole = true;
+  return bytes;
 }
 
 ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
@@ -366,6 +420,7 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  file.set_frame(job.frame);
   file.set_signal_check([this] { end_if_signalled(); });
   // Outside the conversion, so that it goes after the message of a failure
   // and after the writer that borrows its file.
@@ -626,6 +681,15 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
       if (member) {
         // An image stands for the files in it, each under its own name.
         if (!runner.expand_image(*member, jobs, taken)) status = kCliSomeFailed;
+        continue;
+      }
+      if (program.may_hold_frames(input)) {
+        // A file of several pictures gives one output for each.
+        const std::size_t before = jobs.size();
+        if (!runner.expand_frames(input, settings.directory, extension, jobs)) {
+          status = kCliSomeFailed;
+        }
+        for (std::size_t i = before; i < jobs.size(); ++i) taken.insert(jobs[i].output);
         continue;
       }
       jobs.push_back({input, output_in_directory(settings.directory, input, extension)});
