@@ -18,6 +18,11 @@
 
 namespace ansi {
 
+/// The widest screen a file's SAUCE record may ask for, and the tallest screen
+/// drawn.
+inline constexpr int kMaxScreenWidth = 1024;
+inline constexpr int kMaxScreenRows = 10000;
+
 struct AnsiOptions {
   /// The screen file is UTF-8, not code page 437.
   bool utf8 = false;
@@ -35,6 +40,8 @@ struct AnsiOptions {
   /// Called between the pieces of a long drawing, to let a pending signal end
   /// it (it may throw).
   std::function<void()> between_pieces;
+  /// The tallest screen drawn (less where a test wants it).
+  int max_rows = kMaxScreenRows;
 };
 
 /// The characters of a UTF-8 screen that nothing could stand in for.
@@ -57,10 +64,6 @@ struct AnsiConversion {
   std::optional<Sauce> record_not_followed;
 };
 
-/// The widest screen a file's SAUCE record may ask for, and the tallest screen
-/// drawn.
-inline constexpr int kMaxScreenWidth = 1024;
-inline constexpr int kMaxScreenRows = 10000;
 /// A file up to this size is held whole until its SAUCE record (at its end)
 /// says how wide the screen is and what blink means; a longer one is drawn as
 /// it comes, 80 columns wide without iCE colours.
