@@ -60,6 +60,8 @@ void AnsiScreenReader::start_drawing(const std::optional<Sauce>& sauce) {
     if (sauce->width > 0) rules.width = sauce->width;
     rules.ice_colours = sauce->ice_colours;
   }
+  rules.codes = options_.codes ? *options_.codes : detect_colour_codes(held_);
+  result_.codes = rules.codes;
   drawn_with_ = Sauce{rules.width, rules.ice_colours};
   terminal_ = std::make_unique<AnsiTerminal>(rules);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ansi/bbs_codes.h"
 #include "ansi/cbm_screen_plan.h"
 #include "ansi/sauce.h"
 #include "ansi/screen_text.h"
@@ -42,6 +43,9 @@ struct AnsiOptions {
   std::function<void()> between_pieces;
   /// The tallest screen drawn (less where a test wants it).
   int max_rows = kMaxScreenRows;
+  /// The BBS colour codes read beside ECMA-48; unset: those whose form the
+  /// file holds most often (bbs_codes.h).
+  std::optional<ColourCodes> codes;
 };
 
 /// The characters of a UTF-8 screen that nothing could stand in for.
@@ -62,6 +66,8 @@ struct AnsiConversion {
   /// The SAUCE record of a file too long to be held until its end, when it
   /// asks for another width or iCE colours than the screen was drawn with.
   std::optional<Sauce> record_not_followed;
+  /// The BBS colour codes read.
+  ColourCodes codes = ColourCodes::none;
 };
 
 /// A file up to this size is held whole until its SAUCE record (at its end)

@@ -16,7 +16,7 @@
 namespace dusmeri {
 namespace {
 
-enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear };
+enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear, kCodes };
 
 }  // namespace
 
@@ -26,6 +26,7 @@ std::vector<OptionSpec> ansi_options(int first_id) {
       {0, "width", true, first_id + kWidth},
       {0, "background", true, first_id + kBackground},
       {0, "clear", false, first_id + kClear},
+      {0, "codes", true, first_id + kCodes},
   };
 }
 
@@ -45,6 +46,16 @@ void take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value
     case kClear:
       choices.clear = true;
       choices.screen_options.emplace_back("--clear");
+      break;
+    case kCodes:
+      if (value != "auto") {
+        choices.codes = ansi::colour_codes_named(value);
+        if (!choices.codes) {
+          fail_usage("invalid colour codes '" + ByteString(value) +
+                     "' (auto, synchronet, pipe, wwiv, pcboard or none)");
+        }
+      }
+      choices.screen_options.emplace_back("--codes");
       break;
   }
 }
@@ -127,6 +138,7 @@ FileSetup ansi_file_setup(const AnsiChoices& choices, const TextChoices& text, C
   ansi::AnsiOptions options;
   options.utf8 = text.utf8;
   options.clear = choices.clear;
+  options.codes = choices.codes;
   options.plan.width = choices.width;
   options.plan.background = choices.background;
   options.plan.set = target.set;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "ansi/bbs_codes.h"
 #include "chars/byte_string.h"
 #include "chars/cbm_charsets.h"
 #include "cli/cli_run.h"
@@ -20,6 +21,8 @@ struct AnsiChoices {
   int width = 40;
   std::optional<int> background;
   bool clear = false;
+  /// The BBS colour codes read (--codes); unset: told by their form.
+  std::optional<ansi::ColourCodes> codes;
   /// The options that go only with --ansi that were given, as "--width".
   std::vector<ByteString> screen_options;
 };

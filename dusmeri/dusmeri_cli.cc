@@ -57,6 +57,10 @@ arguments, ask for the names on the console.
                        backgrounds are drawn in reverse video; by default the
                        commonest background of the screen
       --clear          with --ansi: start with the clear-screen code
+      --codes=NAME     with --ansi: the BBS colour codes read beside ECMA-48:
+                       synchronet (Ctrl-A codes), pipe (|00-|23), wwiv (Ctrl-C
+                       and a digit), pcboard (@X and two hex digits), none;
+                       auto (the default) reads those the file holds most
 )";
 
 constexpr const char* kHelpNotes =
