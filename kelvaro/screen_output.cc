@@ -5,6 +5,7 @@
 
 #include "ansi/sauce.h"
 #include "cli/screen_values.h"
+#include "kelvaro/ansi_output.h"
 #include "screen/charset_guess.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
@@ -24,6 +25,8 @@ enum ScreenOption : int {
   kColor,
   kNoQuotes,
   kScrollBack,
+  kAnsi,
+  kFit,
 };
 
 constexpr int kMaxRows = 1000;
@@ -271,11 +274,13 @@ std::vector<OptionSpec> screen_options() {
       {0, "color", true, kColor},
       {0, "no-quote-mode", false, kNoQuotes},
       {0, "scroll-back", false, kScrollBack},
+      {0, "ansi", false, kAnsi},
+      {0, "fit", false, kFit},
   };
 }
 
 bool is_screen_option(int id) {
-  return id >= kScreen && id <= kScrollBack;
+  return id >= kScreen && id <= kFit;
 }
 
 // The long names of the screen options, from kWidth on, for messages.
@@ -285,12 +290,17 @@ constexpr const char* kGivenNames[] = {"--width",  "--rows",          "--backgro
 
 void check_screen_options(const ScreenChoices& c) {
   for (const std::string& name : c.given) {
-    if (name == "--font" || name == "--scale" || name == "--scroll-back") {
+    if (name == "--fit") {
+      if (c.output != ScreenOutput::ansi) fail_usage(name + " goes only with --ansi");
+      if (c.shape.width != 40) fail_usage("--fit goes only with a 40-column screen");
+    } else if (name == "--font" || name == "--scale" || name == "--scroll-back") {
       if (c.output != ScreenOutput::picture) fail_usage(name + " goes only with --png");
+    } else if (name == "--border" && c.output == ScreenOutput::ansi) {
+      fail_usage(name + " goes only with --screen or --png");
     } else if (name == "--color") {
       if (c.output != ScreenOutput::text) fail_usage(name + " goes only with --screen");
     } else if (c.output == ScreenOutput::none) {
-      fail_usage(name + " goes only with --screen or --png");
+      fail_usage(name + " goes only with --screen, --png or --ansi");
     }
   }
   // Known from the options alone, before any file.
@@ -313,14 +323,23 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   }
   switch (id) {
     case kScreen:
-    case kPng: {
-      const ScreenOutput wanted = id == kScreen ? ScreenOutput::text : ScreenOutput::picture;
+    case kPng:
+    case kAnsi: {
+      const ScreenOutput wanted = id == kScreen ? ScreenOutput::text
+                                  : id == kPng  ? ScreenOutput::picture
+                                                : ScreenOutput::ansi;
       if (c.output != ScreenOutput::none && c.output != wanted) {
-        fail_usage("--screen and --png cannot be used together");
+        fail_usage("--screen, --png and --ansi cannot be used together");
       }
       c.output = wanted;
       break;
     }
+    case kFit:
+      c.fit = true;
+      if (std::find(c.given.begin(), c.given.end(), "--fit") == c.given.end()) {
+        c.given.emplace_back("--fit");
+      }
+      break;
     case kWidth:
       c.shape.width = read_screen_width(value);
       break;
@@ -375,6 +394,11 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
                                                      std::optional<CbmCharset> set, CliFile& file) {
   const ScreenStart start(c.shape, set, file);
+  if (c.output == ScreenOutput::ansi) {
+    return std::make_unique<SauceLeftOut>(make_ansi_screen(
+        {c.utf8, c.fit, c.background}, [start](ByteView first) { return start.shape_for(first); },
+        file));
+  }
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(
         std::make_unique<TextScreen>(start, c.colour, c.background, file));

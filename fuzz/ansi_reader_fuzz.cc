@@ -2,7 +2,10 @@
 // pieces, then the CBM text printed on the CBM screen model.
 //
 // Input layout: the first byte chooses the set-up, the rest is the file.
-//   bits 0-5  the length of the pieces, 1 to 64 bytes
+//   bits 0-2  the length of the pieces, 1 to 8 bytes
+//   bits 3-5  the BBS colour codes read beside ECMA-48 (that number modulo 5,
+//             in the order of ansi::ColourCodes: none, Synchronet, pipe, WWIV,
+//             PCBoard)
 //   bit 6     the file is UTF-8 (-u)
 //   bit 7     an 80-column CBM screen (else 40)
 //
@@ -26,7 +29,7 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "ansi_screen_fuzz: %s %s\n", what, detail.c_str());
+  std::fprintf(stderr, "ansi_reader_fuzz: %s %s\n", what, detail.c_str());
   std::abort();
 }
 
@@ -60,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Screens of a few hundred rows, so that the model prints many of them a
   // second; the rows' limit itself is then reached often.
   options.max_rows = 300;
+  options.codes = static_cast<ansi::ColourCodes>(((setup >> 3) & 0x07) % 5);
   options.plan.cbm_bytes = [](char32_t c) {
     return dusmeri::translate_unicode_char(c, {CbmCharset::text, dusmeri::TableForm::mended});
   };
   const Outcome whole = convert(file, options, file.size() + 1);
-  const Outcome pieces = convert(file, options, (setup & 0x3F) + 1u);
+  const Outcome pieces = convert(file, options, (setup & 0x07) + 1u);
   if (whole.failure != pieces.failure) fail("failed otherwise in pieces:", pieces.failure);
   if (!whole.screen) return 0;
   if (whole.screen->cbm != pieces.screen->cbm) fail("another screen in pieces");
