@@ -63,7 +63,8 @@ bool AnsiTerminal::finish() {
   if (mode_ == Mode::music) {
     // Notes the text ended in, with no SO: they were text.
     mode_ = Mode::text;
-    const std::u32string notes = std::move(music_);
+    std::u32string notes;
+    notes.swap(music_);
     write(notes);
   }
   mode_ = Mode::text;
@@ -231,8 +232,8 @@ void AnsiTerminal::music_character(char32_t c) {
   // Not music: CSI M is then a sequence the PC does not act on, and the
   // characters after it are text.
   mode_ = Mode::text;
-  const std::u32string notes = std::move(music_);
-  music_.clear();
+  std::u32string notes;
+  notes.swap(music_);
   for (const char32_t note : notes) text_character(note);
   character(c);
 }
@@ -309,8 +310,8 @@ void AnsiTerminal::colour_code_character(char32_t c) {
 // The characters held were no code after all: they are text.
 void AnsiTerminal::not_a_colour_code() {
   mode_ = Mode::text;
-  const std::u32string held = std::move(colour_code_);
-  colour_code_.clear();
+  std::u32string held;
+  held.swap(colour_code_);
   glyph(held[0]);
   for (std::size_t i = 1; i < held.size(); ++i) character(held[i]);
 }
