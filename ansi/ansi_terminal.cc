@@ -519,8 +519,7 @@ void AnsiTerminal::erase_in_line(long how) {
 // wherever the row lies.
 void AnsiTerminal::erase_cells(int first, int last) {
   if (cursor_.row >= rules_.max_rows) return;
-  const Cell blank = pen_cell(U' ');
-  for (int col = first; col < last; ++col) canvas_.cell(cursor_.row, col) = blank;
+  canvas_.fill(cursor_.row, first, last, pen_cell(U' '));
 }
 
 void AnsiTerminal::glyph(char32_t c) {

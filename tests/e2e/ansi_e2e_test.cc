@@ -284,9 +284,10 @@ TEST(AnsiCorpus, ConvertsAFileLongerThanItHoldsAsItComes) {
   EXPECT_EQ(r.out, "\x1eLAST");
 }
 
-// A signal ends a long drawing at once: a screen of 1024 columns (SAUCE) whose
-// every line is erased again and again takes seconds to draw whole, and the
-// drawing looks at a pending signal between its pieces.
+// A signal during a long drawing (a screen of 1024 columns, SAUCE, whose line
+// is erased again and again) ends it with the signal's status and leaves no
+// output; the drawing looks at a pending signal between its pieces, as the
+// reader's unit test counts.
 TEST(AnsiCorpus, SigtermEndsALongDrawing) {
   TempDir dir;
   std::string record = "SAUCE00" + std::string(87, ' ');
