@@ -190,7 +190,8 @@ TEST(AnsiTerminal, ErasedRowsKeepTheirColourAsTheScreenGrows) {
   // Erasing above, and the whole screen, blank every row drawn however many
   // times it is done.
   std::string storm = "A" + kCsi + "40;1HB" + kCsi + "42m";
-  for (int i = 0; i < 100; ++i) storm += kCsi + "1J" + kCsi + "J" + kCsi + "2J";
+  const std::string erases = kCsi + "1J" + kCsi + "J" + kCsi + "2J";
+  for (int i = 0; i < 100; ++i) storm += erases;
   const Canvas stormed = draw(storm + "C");
   EXPECT_EQ(stormed.rows(), 40);
   EXPECT_EQ(rows_of(stormed)[0], "C");
