@@ -20,7 +20,7 @@ std::optional<int> write_lines(FakePlatform& os, const std::vector<ByteString>& 
                                ByteView line_end = "\r\n", bool close = true) {
   return run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", line_end);
+    writer.create(s.dos_files, "OUT.TXT", line_end);
     for (const auto& line : lines) writer.write_line(line);
     if (close) writer.close();
   });
@@ -55,7 +55,7 @@ TEST(LineWriter, WritesWholeBlocksAndTheRestAtTheClose) {
   ByteString line(1498, 'x');
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line(line);
     EXPECT_EQ(os.contents("OUT.TXT").size(), 1024u);
     EXPECT_EQ(os.write_calls, 2u);
@@ -78,7 +78,7 @@ TEST(LineWriter, EndOfProgramFlushesCompletedLines) {
   FakePlatform os;
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line("one");
     writer.write_line("two");
     report_fatal_error(s, kErrStringMemory, Site::string_memory);
@@ -114,7 +114,7 @@ TEST(LineWriter, WriteFailuresKeepWhatTheDiskTookAndClose) {
     FakePlatform os;
     std::optional<int> status = run_session(os, [&](Session& s) {
       LineWriter writer(s);
-      writer.create("OUT.TXT", "\r\n");
+      writer.create(s.dos_files, "OUT.TXT", "\r\n");
       if (!c.before_fault.empty()) writer.write_line(c.before_fault);
       c.fault(os.files.at("OUT.TXT"));
       writer.write_line(c.after_fault);
@@ -155,7 +155,7 @@ TEST(LineWriter, DeviceGetsEachLineAtOnceAndNoCtrlZ) {
   os.create_as_device = true;
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line(bytes({65, 26, 66}));
     EXPECT_EQ(os.contents("OUT.TXT"), "AB\r\n") << "written out at the end of the line";
     writer.close();
@@ -176,7 +176,7 @@ TEST(LineWriterBorrowed, WritesAndLeavesTheFileOpen) {
     FakePlatform os;
     os.add_file("tmp");
     const platform::FileHandle handle = os.open_handle("tmp", true);
-    RunContext run(os, false);
+    RunContext run(os, os, os, false);
     try {
       LineWriter writer(run);
       writer.attach_borrowed(handle, "\r\n");
@@ -221,7 +221,7 @@ TEST(LineWriterStream, EachFullBlockEndsAtALineEnd) {
       FakePlatform os;
       os.add_file("pipe").pipe = true;
       const platform::FileHandle handle = os.open_handle("pipe", true);
-      RunContext run(os, false);
+      RunContext run(os, os, os, false);
       LineWriter writer(run, kBlock);
       writer.attach(handle, c.line_end);
       for (const ByteString& line : lines) writer.write_line(line);
@@ -236,7 +236,7 @@ TEST(LineWriterStream, EachFullBlockEndsAtALineEnd) {
     const platform::FileHandle handle = os.open_handle("pipe", true);
     os.countdown = {.kind = platform::FakeCall::write, .nth = 3, .error = DosError::interrupted};
     os.signal_number = SIGTERM;
-    RunContext run(os, false);
+    RunContext run(os, os, os, false);
     int signal = 0;
     try {
       LineWriter writer(run, kBlock);

@@ -13,14 +13,14 @@ build_packages=(
   libpng-dev        # the picture itself
   fonts-sixtyfour   # the default font, the machine's own glyphs on its grid
   fonts-unifont     # the glyphs it lacks: it covers every CBM glyph
-  libvterm-dev      # the terminal semantics of ANSI screens
   nlohmann-json3-dev  # the JSON of the art editors' files
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   groff-base dpkg lintian python3
   ansilove          # the reference renderer of ANSI art, measured beside ours
+  libvterm-dev      # a terminal, which the screen's text is checked on
   cc1541 cbmconvert # independent writers of disk images, read back in the tests
 )
 
