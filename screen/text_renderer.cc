@@ -87,9 +87,11 @@ void TextRenderer::write_monochrome_row(std::span<const Cell> row, CbmCharset se
 
 void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set, bool last) {
   const GlyphTable& table = glyphs(set);
-  // A colour is written only where it changes. The foreground carries over
-  // from row to row; the background is the terminal's own at each line end,
-  // so that a line a terminal scrolls in is never filled with ours.
+  // A colour is written only where it changes along the row. Each line end
+  // hands the terminal its own colours back: the background, so that a line a
+  // terminal scrolls in is never filled with ours, and the foreground, so that
+  // a run stopped by a signal, or a reader that takes only the first lines,
+  // leaves the terminal as it was.
   int background = -1;
   for (const Cell& cell : row) {
     const int fg = cell.reverse() ? background_ : cell.colour;
@@ -106,7 +108,7 @@ void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set, b
     const Utf8& u = table[cell.code];
     out_.append(u.bytes.data(), u.length);
   }
-  if (last) {
+  if (last || foreground_ >= 0) {
     out_ += kReset;
     foreground_ = -1;
   } else {

@@ -45,7 +45,8 @@ class TextRenderer final : public ScrollObserver {
   const GlyphTable& glyphs(CbmCharset set) const {
     return set == CbmCharset::text ? text_glyphs_ : graphics_glyphs_;
   }
-  /// `last`: the last row written, after which the terminal's colours return.
+  /// `last`: the last row written. Every row that sets a foreground gives the
+  /// terminal its colours back at its end; the last one always does.
   void write_row(std::span<const Cell> row, CbmCharset set, bool last);
   void write_monochrome_row(std::span<const Cell> row, CbmCharset set);
   void write_colour_row(std::span<const Cell> row, CbmCharset set, bool last);
