@@ -348,6 +348,8 @@ class Program final : public CliProgram {
       // a code 14. Without --charset the file's own letters choose.
       setup.stream = make_screen_stream(c.screen, screen_set(), file);
       setup.counted_as = "row";
+      // The rows of the text end in LF: a stream is given them whole.
+      if (c.screen.output == ScreenOutput::text) setup.line_end.assign(1, '\n');
       return setup;
     }
     make_caches();
