@@ -19,9 +19,9 @@ inline std::uint64_t stops_16(const std::uint8_t* at, __m128i fourth) {
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i cr = _mm_cmpeq_epi8(w, _mm_set1_epi8(kCr));
   const __m128i lf = _mm_cmpeq_epi8(w, _mm_set1_epi8(kLf));
-  const __m128i hits = _mm_or_si128(
-      _mm_or_si128(cr, lf),
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_setzero_si128()), _mm_cmpeq_epi8(w, fourth)));
+  const __m128i hits =
+      _mm_or_si128(_mm_or_si128(cr, lf),
+                   _mm_or_si128(_mm_cmpeq_epi8(w, _mm_setzero_si128()), _mm_cmpeq_epi8(w, fourth)));
   return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) |
          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(cr))) << 16 |
          static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lf))) << 32;
@@ -35,7 +35,7 @@ void sse2_stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std
     std::uint64_t stops = 0;
     std::uint64_t crs = 0;
     std::uint64_t lfs = 0;
-    for (unsigned k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       const std::uint64_t got = stops_16(p + i + 16 * k, fourth);
       stops |= (got & 0xFFFF) << (16 * k);
       crs |= (got >> 16 & 0xFFFF) << (16 * k);
