@@ -1,10 +1,11 @@
 #include "dusmeri/ansi_screen_option.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "ansi/ansi_conversion.h"
-#include "ansi/sauce.h"
+#include "ansi/ansi_terminal.h"
 #include "chars/cbm_palette.h"
 #include "chars/cp437.h"
 #include "cli/screen_values.h"
@@ -16,7 +17,22 @@
 namespace dusmeri {
 namespace {
 
-enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear };
+enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear, kFit, kColumns };
+
+// The crop window of --columns=FROM-TO, 1 <= FROM <= TO <= the widest screen.
+void read_columns(AnsiChoices& choices, ByteView value) {
+  const std::size_t dash = value.find('-');
+  const auto from =
+      dash == ByteView::npos ? std::nullopt : option_number(value.substr(0, dash), 1, 1024);
+  const auto to =
+      dash == ByteView::npos ? std::nullopt : option_number(value.substr(dash + 1), 1, 1024);
+  if (!from || !to || *to < *from) {
+    fail_usage("invalid columns '" + ByteString(value) +
+               "' (choose FROM-TO, such as 21-60: from 1 to 1024, FROM not after TO)");
+  }
+  choices.first_column = *from;
+  choices.last_column = *to;
+}
 
 }  // namespace
 
@@ -26,6 +42,8 @@ std::vector<OptionSpec> ansi_options(int first_id) {
       {0, "width", true, first_id + kWidth},
       {0, "background", true, first_id + kBackground},
       {0, "clear", false, first_id + kClear},
+      {0, "fit", false, first_id + kFit},
+      {0, "columns", true, first_id + kColumns},
   };
 }
 
@@ -46,6 +64,14 @@ void take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value
       choices.clear = true;
       choices.screen_options.emplace_back("--clear");
       break;
+    case kFit:
+      choices.fit = true;
+      choices.screen_options.emplace_back("--fit");
+      break;
+    case kColumns:
+      read_columns(choices, value);
+      choices.screen_options.emplace_back("--columns");
+      break;
   }
 }
 
@@ -58,68 +84,63 @@ void check_ansi_options(const AnsiChoices& choices, const TextChoices& text) {
   }
   if (text.names) fail_usage("-c (--names) does not go with --ansi");
   if (text.classic) fail_usage("--classic does not go with --ansi");
+  if (choices.fit && choices.last_column) fail_usage("--fit and --columns cannot be used together");
 }
 
 namespace {
 
-// The largest screen file read: an ANSI screen is a few kilobytes, the longest
-// animations a few hundred.
-constexpr std::size_t kMaxScreenFileBytes = std::size_t{16} << 20;
-
-constexpr ByteView kByteOrderMark = "\xEF\xBB\xBF";
-
-// Whether `text` is valid UTF-8 with a character beyond ASCII.
-bool utf8_beyond_ascii(ByteView text) {
-  bool beyond = false;
-  for (std::size_t i = 0; i < text.size();) {
-    if (to_byte(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const Utf8Char c = decode_utf8(text.substr(i));
-    if (c.code_point == 0) return false;
-    beyond = true;
-    i += c.length;
-  }
-  return beyond;
-}
-
-// The screen file gathered whole (its SAUCE record is at its end), converted
-// after its last byte.
+// The screen file converted as it is read (ansi/ansi_conversion.h), the CBM
+// screen written after its last byte.
 class AnsiScreenStream final : public StreamTranslator {
  public:
   AnsiScreenStream(ansi::AnsiOptions options, CliFile& file)
-      : options_(std::move(options)), file_(file) {}
+      : plan_(options.plan), file_(file), reader_(with_signal_check(std::move(options))) {}
 
   ByteView feed(ByteView bytes) override {
-    if (bytes.size() > kMaxScreenFileBytes - input_.size()) {
-      fail_file("too large for an ANSI screen (over " + std::to_string(kMaxScreenFileBytes >> 20) +
-                " MiB)");
-    }
-    input_.append(bytes);
+    reader_.feed(bytes);
     return {};
   }
 
   ByteView finish() override {
-    const ansi::AnsiConversion screen = ansi::convert_ansi_screen(input_, options_);
-    if (!screen.error.empty()) fail_file(screen.error);
+    const ansi::AnsiConversion screen = reader_.finish();
     if (const ansi::DroppedCharacters& d = screen.dropped; d.count > 0) {
       file_.warn(dropped_characters_warning(d.count, d.line, d.column));
     }
-    if (!options_.utf8) {
-      const ByteView text = ansi::split_screen_file(input_).text;
-      if (text.starts_with(kByteOrderMark)) {
-        file_.warn(utf8_suggestion(true));
-      } else if (utf8_beyond_ascii(text)) {
-        file_.warn(utf8_suggestion(false));
-      }
+    if (screen.utf8_hint != ansi::Utf8Hint::none) {
+      file_.warn(utf8_suggestion(screen.utf8_hint == ansi::Utf8Hint::byte_order_mark));
+    }
+    if (const std::uint64_t n = screen.sequences_too_long; n > 0) {
+      file_.warn(std::to_string(n) + " control sequence" + (n == 1 ? "" : "s") + " of more than " +
+                 std::to_string(ansi::AnsiTerminal::kMaxParameters) + " parameters left out");
+    }
+    if (const std::optional<ansi::Sauce>& record = screen.record_not_followed) {
+      file_.warn("its SAUCE record asks for " +
+                 (record->width > 0 ? std::to_string(record->width) : ByteString("80")) +
+                 " columns" + (record->ice_colours ? " with iCE colours" : "") +
+                 ", but a screen file over " + std::to_string(ansi::kHeldScreenBytes >> 20) +
+                 " MiB is drawn as it comes, 80 columns wide and blink as blink");
     }
     // The rows of the screen are its lines, for -v.
     *file_.lines_done_counter() = static_cast<std::uint64_t>(screen.plan.rows);
     if (const std::uint64_t n = screen.plan.cells_lost; n > 0) {
-      file_.warn(std::to_string(n) + " non-blank cell" + (n == 1 ? "" : "s") + " beyond column " +
-                 std::to_string(options_.plan.width) + " left out" +
-                 (options_.plan.width < 80 ? " (--width=80 keeps 80 columns)" : ""));
+      const int span = plan_.fit ? 2 : 1;
+      const int first = plan_.first_column;
+      int last = first + plan_.width * span;
+      if (plan_.last_column) last = std::min(last, *plan_.last_column + 1);
+      const bool cropped = plan_.last_column.has_value();
+      file_.warn(std::to_string(n) + " non-blank cell" + (n == 1 ? "" : "s") +
+                 (cropped
+                      ? " outside columns " + std::to_string(first + 1) + "-" + std::to_string(last)
+                      : " beyond column " + std::to_string(last)) +
+                 " left out" +
+                 (plan_.width < 80 && !plan_.fit && !cropped
+                      ? " (--width=80 keeps 80 columns, --fit takes 80 onto 40)"
+                      : ""));
+    }
+    if (const std::uint64_t n = screen.plan.text_lost; n > 0) {
+      file_.warn(std::to_string(n) + " character" + (n == 1 ? "" : "s") +
+                 " of text left out, each the second of two that --fit puts in one cell "
+                 "(--columns=FROM-TO keeps text whole)");
     }
     // The background as kelvaro --background takes it, to show the screen.
     file_.set_verbose_note(
@@ -130,9 +151,14 @@ class AnsiScreenStream final : public StreamTranslator {
   }
 
  private:
-  ansi::AnsiOptions options_;
+  ansi::AnsiOptions with_signal_check(ansi::AnsiOptions options) {
+    options.between_pieces = [this] { file_.stop_if_signalled(); };
+    return options;
+  }
+
+  ansi::CbmPlanOptions plan_;  ///< the columns drawn, for the warnings
   CliFile& file_;
-  ByteString input_;
+  ansi::AnsiScreenReader reader_;
   ByteString out_;
 };
 
@@ -144,6 +170,9 @@ FileSetup ansi_file_setup(const AnsiChoices& choices, const TextChoices& text, C
   options.utf8 = text.utf8;
   options.clear = choices.clear;
   options.plan.width = choices.width;
+  options.plan.fit = choices.fit;
+  options.plan.first_column = choices.first_column - 1;
+  if (choices.last_column) options.plan.last_column = *choices.last_column - 1;
   options.plan.background = choices.background;
   options.plan.set = target.set;
   // Each glyph by the command line's table: a character of code page 437 as

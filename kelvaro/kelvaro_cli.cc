@@ -61,6 +61,9 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
       --screen         write the screen as UTF-8 text, one line a row: the rows
                        that scrolled off first, then the screen as it ends
       --png            draw the screen as a PNG picture, with its border
+      --ansi           write the screen as an ANSI screen of 80 columns, code
+                       page 437 (UTF-8 with -u), with a SAUCE record
+      --fit            with --ansi: each cell of the 40 as two PC cells
       --color=WHEN     colours in --screen's text: auto (when what OUTPUT
                        writes to is a terminal, the default), always or never
       --width=COLUMNS  40 (the default) or 80 columns
@@ -84,7 +87,7 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
                        as terminal programs print what a BBS sends
   --charset sets the character set the screen starts in (auto: graphics);
   without it the file's letters choose, and -v tells which. With --png, -d
-  writes DIR/NAME.png.
+  writes DIR/NAME.png, with --ansi DIR/NAME.ans.
 
 Disk images (D64, D71, D81, with or without error bytes):
   IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
@@ -95,6 +98,7 @@ Disk images (D64, D71, D81, with or without error bytes):
                        IMAGE:NAME matches) into DIR, each named after its
                        CBM name made a Linux name (NAME-2 for a second one)
   -l, --list           write the directory of each IMAGE to standard output
+                       (with --screen or --png as the machine shows it)
       --raw            write the input's bytes as they are (a file taken out
                        of an image); with -d, named NAME.seq, .prg or .usr
   Quote IMAGE:NAME in the shell. A broken image (a chain that loops or
@@ -188,6 +192,7 @@ class Program final : public CliProgram {
   ByteString chosen_extension() const override {
     if (raw_) return {};
     if (c_.seq) return ".seq";
+    if (c_.screen.output == ScreenOutput::ansi) return ".ans";
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
   void take_option(int id, ByteView value) override {
@@ -261,28 +266,32 @@ class Program final : public CliProgram {
       fail_usage("--classic and -x cannot be used together: -x writes no table's shapes");
     }
   }
-  void take_utf8(bool utf8) override { c_.output.utf8 = utf8; }
+  void take_utf8(bool utf8) override {
+    c_.output.utf8 = utf8;
+    c_.screen.utf8 = utf8;
+  }
   // A screen is drawn from the cells, not from the text's translation: the
   // options of the text do nothing there. -u agrees with --screen, whose
   // text is UTF-8, and means nothing for a picture.
   void check_options() const override {
     check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
+    const char* with = screen == ScreenOutput::text      ? "--screen"
+                       : screen == ScreenOutput::picture ? "--png"
+                                                         : "--ansi";
     if (raw_) {
-      if (screen != ScreenOutput::none) fail_usage("--raw does not go with --screen or --png");
+      if (screen != ScreenOutput::none) fail_usage(ByteString("--raw does not go with ") + with);
       if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --raw");
       if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --raw");
     }
     if (c_.seq) {
       if (screen != ScreenOutput::none) {
-        fail_usage(ByteString("--seq does not go with ") +
-                   (screen == ScreenOutput::text ? "--screen" : "--png"));
+        fail_usage(ByteString("--seq does not go with ") + with);
       }
       if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --seq");
       if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --seq");
     }
     if (screen == ScreenOutput::none) return;
-    const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
     if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
     if (c_.output.utf8 && screen == ScreenOutput::picture) {
       fail_usage("-u (--utf8) does not go with --png");
@@ -313,7 +322,10 @@ class Program final : public CliProgram {
     // graphics set, and plain: the reverse of its header line left out.
     if (list_ && !listing_set_up_) {
       listing_set_up_ = true;
-      if (!c.set_given) c.set = SetChoice::graphics;
+      if (!c.set_given) {
+        c.set = SetChoice::graphics;
+        c.set_given = true;  // a screen of it starts there too
+      }
       if (!names_chosen_) c.output.mode = ControlMode::miss_out;
     }
     if (c.seq) {

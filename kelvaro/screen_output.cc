@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "ansi/sauce.h"
 #include "cli/screen_values.h"
+#include "kelvaro/ansi_output.h"
 #include "screen/charset_guess.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
@@ -23,6 +25,8 @@ enum ScreenOption : int {
   kColor,
   kNoQuotes,
   kScrollBack,
+  kAnsi,
+  kFit,
 };
 
 constexpr int kMaxRows = 1000;
@@ -233,64 +237,25 @@ class PictureScreen final : public StreamTranslator {
   ByteString out_;
 };
 
-// The longest tail that a SAUCE record makes: the Ctrl-Z, a comment block of
-// the most lines a record counts, and the record.
-constexpr std::size_t kRecordBytes = 128;
-constexpr std::size_t kCommentLineBytes = 64;
-constexpr std::size_t kMaxSauceTail = 1 + 5 + kCommentLineBytes * 255 + kRecordBytes;
-
-// The bytes at the end of `tail` that are a SAUCE tail, the Ctrl-Z that ends
-// the text, perhaps a comment block, then a record; 0 when none is there.
-std::size_t sauce_tail_bytes(ByteView tail) {
-  if (tail.size() < kRecordBytes + 1) return 0;
-  const ByteView record = tail.substr(tail.size() - kRecordBytes);
-  if (!record.starts_with("SAUCE00")) return 0;
-  std::size_t text_end = tail.size() - kRecordBytes;
-  const std::size_t comment = 5 + kCommentLineBytes * static_cast<unsigned char>(record[104]);
-  if (record[104] != 0 && text_end >= comment && tail.substr(text_end - comment, 5) == "COMNT") {
-    text_end -= comment;
-  }
-  if (text_end == 0 || tail[text_end - 1] != '\x1a') return 0;
-  return tail.size() - text_end + 1;
-}
-
 // Leaves out a SAUCE record after the text, which the machine would print as
-// text but which only says what the file is. Only bytes from a Ctrl-Z that may
-// begin such a tail on are held back, so rows go on reaching the output.
+// text but which only says what the file is (ansi/sauce.h finds it). Only the
+// bytes that may be part of such a tail are held back, so rows go on reaching
+// the output.
 class SauceLeftOut final : public StreamTranslator {
  public:
   explicit SauceLeftOut(std::unique_ptr<StreamTranslator> screen) : screen_(std::move(screen)) {}
 
   void begin() override { screen_->begin(); }
-  ByteView feed(ByteView bytes) override {
-    if (held_.empty()) {
-      const std::size_t z = bytes.find('\x1a', window_start(bytes.size()));
-      if (z == ByteView::npos) return screen_->feed(bytes);
-      held_.assign(bytes.substr(z));
-      return screen_->feed(bytes.substr(0, z));
-    }
-    held_.append(bytes);
-    std::size_t z = held_.find('\x1a', window_start(held_.size()));
-    if (z == ByteString::npos) z = held_.size();
-    out_.assign(screen_->feed(ByteView(held_).substr(0, z)));
-    held_.erase(0, z);
-    return out_;
-  }
+  ByteView feed(ByteView bytes) override { return screen_->feed(cut_.take(bytes)); }
   ByteView finish() override {
-    ByteView text = held_;
-    text.remove_suffix(sauce_tail_bytes(text));
-    out_.assign(screen_->feed(text));
+    out_.assign(screen_->feed(cut_.finish()));
     out_.append(screen_->finish());
     return out_;
   }
 
  private:
-  static std::size_t window_start(std::size_t size) {
-    return size > kMaxSauceTail ? size - kMaxSauceTail : 0;
-  }
-
   std::unique_ptr<StreamTranslator> screen_;
-  ByteString held_;  // from a Ctrl-Z that may begin the tail on
+  ansi::SauceTailCut cut_;
   ByteString out_;
 };
 
@@ -309,11 +274,13 @@ std::vector<OptionSpec> screen_options() {
       {0, "color", true, kColor},
       {0, "no-quote-mode", false, kNoQuotes},
       {0, "scroll-back", false, kScrollBack},
+      {0, "ansi", false, kAnsi},
+      {0, "fit", false, kFit},
   };
 }
 
 bool is_screen_option(int id) {
-  return id >= kScreen && id <= kScrollBack;
+  return id >= kScreen && id <= kFit;
 }
 
 // The long names of the screen options, from kWidth on, for messages.
@@ -323,12 +290,17 @@ constexpr const char* kGivenNames[] = {"--width",  "--rows",          "--backgro
 
 void check_screen_options(const ScreenChoices& c) {
   for (const std::string& name : c.given) {
-    if (name == "--font" || name == "--scale" || name == "--scroll-back") {
+    if (name == "--fit") {
+      if (c.output != ScreenOutput::ansi) fail_usage(name + " goes only with --ansi");
+      if (c.shape.width != 40) fail_usage("--fit goes only with a 40-column screen");
+    } else if (name == "--font" || name == "--scale" || name == "--scroll-back") {
       if (c.output != ScreenOutput::picture) fail_usage(name + " goes only with --png");
+    } else if (name == "--border" && c.output == ScreenOutput::ansi) {
+      fail_usage(name + " goes only with --screen or --png");
     } else if (name == "--color") {
       if (c.output != ScreenOutput::text) fail_usage(name + " goes only with --screen");
     } else if (c.output == ScreenOutput::none) {
-      fail_usage(name + " goes only with --screen or --png");
+      fail_usage(name + " goes only with --screen, --png or --ansi");
     }
   }
   // Known from the options alone, before any file.
@@ -351,14 +323,23 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   }
   switch (id) {
     case kScreen:
-    case kPng: {
-      const ScreenOutput wanted = id == kScreen ? ScreenOutput::text : ScreenOutput::picture;
+    case kPng:
+    case kAnsi: {
+      const ScreenOutput wanted = id == kScreen ? ScreenOutput::text
+                                  : id == kPng  ? ScreenOutput::picture
+                                                : ScreenOutput::ansi;
       if (c.output != ScreenOutput::none && c.output != wanted) {
-        fail_usage("--screen and --png cannot be used together");
+        fail_usage("--screen, --png and --ansi cannot be used together");
       }
       c.output = wanted;
       break;
     }
+    case kFit:
+      c.fit = true;
+      if (std::find(c.given.begin(), c.given.end(), "--fit") == c.given.end()) {
+        c.given.emplace_back("--fit");
+      }
+      break;
     case kWidth:
       c.shape.width = read_screen_width(value);
       break;
@@ -413,6 +394,11 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
                                                      std::optional<CbmCharset> set, CliFile& file) {
   const ScreenStart start(c.shape, set, file);
+  if (c.output == ScreenOutput::ansi) {
+    return std::make_unique<SauceLeftOut>(make_ansi_screen(
+        {c.utf8, c.fit, c.background}, [start](ByteView first) { return start.shape_for(first); },
+        file));
+  }
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(
         std::make_unique<TextScreen>(start, c.colour, c.background, file));

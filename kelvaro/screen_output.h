@@ -14,7 +14,7 @@
 
 namespace kelvaro {
 
-enum class ScreenOutput { none, text, picture };
+enum class ScreenOutput { none, text, picture, ansi };
 enum class ColourChoice { automatic, always, never };
 
 struct ScreenChoices {
@@ -28,6 +28,9 @@ struct ScreenChoices {
   bool scroll_back = false;
   std::vector<std::string> fonts = cbm_screen::default_font_files();
   bool font_chosen = false;
+  /// -u and --fit, for --ansi.
+  bool utf8 = false;
+  bool fit = false;
   /// The fonts, opened for the first picture and kept for the batch.
   std::shared_ptr<cbm_screen::CellFont> font;
   cbm_screen::PictureStyle style() const { return {scale, background, border}; }

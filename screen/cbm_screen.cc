@@ -175,8 +175,10 @@ Screen::Slot& Screen::live_slot(int row) {
 void Screen::clear_screen() {
   // Every row blank and a line of its own, as each is next drawn on.
   ++epoch_;
-  std::fill(cleared_row_.begin(), cleared_row_.end(),
-            Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)});
+  if (cleared_row_.front().colour != colour_) {
+    std::fill(cleared_row_.begin(), cleared_row_.end(),
+              Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)});
+  }
   row_ = column_ = 0;
 }
 
@@ -207,7 +209,10 @@ int Screen::scroll_up() {
     blank_cells(cells_.data() + static_cast<std::size_t>(bottom.storage) * width_, colour_);
     ++removed;
   } while (continues(0));
-  row_ = std::max(row_ - removed, 0);
+  // The cursor moves with its row; where its own line scrolled off (a screen
+  // of two rows, one line) it is left above the top, for the caller to move on
+  // to the row below, row 0.
+  row_ -= removed;
   return removed;
 }
 

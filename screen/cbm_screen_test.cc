@@ -189,6 +189,11 @@ TEST(Screen, EditorRules) {
        1},
       // DEL at the start of a line below the top backs into the last cell of
       // the row above and blanks it.
+      {"delete at a line's start moves to the row above's end",
+       std::string("A") + kCr + kDel + "X",
+       {"A" + std::string(38, ' ') + "X"},
+       1,
+       0},
       {"delete at a line's start backs into the row above",
        std::string("AB") + kCr + "C" + kLeft + kDel + "X",
        {"AB" + std::string(37, ' ') + "X", "C"},
@@ -380,6 +385,21 @@ TEST(Screen, PrintingARunIsPrintingEachByte) {
       for (int r = 1; r < one.rows(); ++r) ASSERT_FALSE(one.continues(r) && one.continues(r - 1));
     }
   }
+}
+
+TEST(Screen, ALineAsTallAsTheScreenScrollsOffWhole) {
+  // Two rows linked into one line fill a screen of two rows; past its end the
+  // whole line scrolls off and the cursor starts the next line at the top.
+  ScreenShape shape;
+  shape.rows = 2;
+  Recorder recorder;
+  Screen s(shape, &recorder);
+  for (int i = 0; i < 80; ++i) s.print('Z');
+  EXPECT_EQ(recorder.rows, (std::vector<std::string>{std::string(40, 'Z'), std::string(40, 'Z')}));
+  EXPECT_EQ(s.cursor_row(), 0);
+  EXPECT_EQ(s.cursor_column(), 0);
+  s.print('A');
+  EXPECT_EQ(row_text(s, 0), "A");
 }
 
 TEST(Screen, EightyColumnsAndOtherHeights) {
