@@ -48,13 +48,19 @@ inline std::uint8_t quick_cp437_byte(const std::uint8_t* p, std::size_t& length)
   const unsigned lead = p[0];
   const unsigned second = p[1];
   const unsigned third = p[2];
-  const bool three = lead == 0xE2;
-  const bool two = lead >= 0xC2 && lead < 0xE0;
-  const bool follows = (second & 0xC0) == 0x80 && (!three || (third & 0xC0) == 0x80);
-  const unsigned index = three ? 2048 + ((second & 0x3F) << 6 | (third & 0x3F))
-                               : ((lead & 0x1F) << 6 | (second & 0x3F));
-  length = three ? 3 : 2;
-  return (two || three) && follows ? kUtf8ToCp437.byte[index] : 0;
+  // Each test a 0 or a 1, joined by bit operations, so that the compiler
+  // makes no branch of them.
+  const unsigned three = static_cast<unsigned>(lead == 0xE2);
+  const unsigned two = static_cast<unsigned>(lead - 0xC2 < 0xE0 - 0xC2);
+  const unsigned follows = static_cast<unsigned>((second & 0xC0) == 0x80) &
+                           (static_cast<unsigned>((third & 0xC0) == 0x80) | (three ^ 1));
+  const unsigned index_two = (lead & 0x1F) << 6 | (second & 0x3F);
+  const unsigned index_three = 2048 + ((second & 0x3F) << 6 | (third & 0x3F));
+  const unsigned index = index_two + ((index_three - index_two) & (0 - three));
+  // Entry 0 is 0: where the bytes are no such form, the look-up gives none.
+  const unsigned ok = (two | three) & follows;
+  length = 2 + three;
+  return kUtf8ToCp437.byte[index & (0 - ok)];
 }
 
 }  // namespace
