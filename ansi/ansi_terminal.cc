@@ -1,11 +1,13 @@
 #include "ansi/ansi_terminal.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "ansi/screen_text.h"
+#include "platform/shared_library.h"
 
 namespace ansi {
 namespace {
@@ -37,12 +39,42 @@ bool is_final(char32_t c) {
 // The columns a glyph takes on the PC's screen: two for the wide forms of East
 // Asian scripts, none for a combining mark (drawn on the glyph before it, and
 // not a cell of its own), one for any other.
+// ICU's character properties are loaded at the first glyph from U+0300 on, so
+// that a run that meets none does not carry ICU's pages; its entry points
+// carry the version of the headers this is built with (u_charType_72). Where
+// the library cannot be loaded, every glyph takes one column.
+#define CBMTEXT_ICU_NAME_OF(x) #x
+#define CBMTEXT_ICU_NAME(x) CBMTEXT_ICU_NAME_OF(x)
+
+struct IcuProperties {
+  using CharTypeFn = std::int8_t (*)(UChar32);
+  using IntPropertyFn = std::int32_t (*)(UChar32, UProperty);
+  CharTypeFn char_type = nullptr;
+  IntPropertyFn int_property = nullptr;
+};
+
+const IcuProperties& icu_properties() {
+  static const IcuProperties loaded = [] {
+    constexpr const char* kLibrary = "libicuuc.so." CBMTEXT_ICU_NAME(U_ICU_VERSION_MAJOR_NUM);
+    IcuProperties p;
+    p.char_type = reinterpret_cast<IcuProperties::CharTypeFn>(
+        platform::library_symbol(kLibrary, CBMTEXT_ICU_NAME(u_charType)));
+    p.int_property = reinterpret_cast<IcuProperties::IntPropertyFn>(
+        platform::library_symbol(kLibrary, CBMTEXT_ICU_NAME(u_getIntPropertyValue)));
+    if (p.char_type == nullptr || p.int_property == nullptr) p = {};
+    return p;
+  }();
+  return loaded;
+}
+
 int glyph_width(char32_t c) {
   if (c < 0x300) return 1;
+  const IcuProperties& icu = icu_properties();
+  if (icu.char_type == nullptr) return 1;
   const auto u = static_cast<UChar32>(c);
-  const auto category = static_cast<std::uint32_t>(U_GET_GC_MASK(u));
+  const auto category = static_cast<std::uint32_t>(U_MASK(icu.char_type(u)));
   if ((category & (U_GC_MN_MASK | U_GC_ME_MASK)) != 0) return 0;
-  const int east_asian = u_getIntPropertyValue(u, UCHAR_EAST_ASIAN_WIDTH);
+  const int east_asian = icu.int_property(u, UCHAR_EAST_ASIAN_WIDTH);
   return east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH ? 2 : 1;
 }
 

@@ -484,10 +484,11 @@ void BM_StopBits(benchmark::State& state, KernelLevel level) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(cbm_text().data());
   const std::size_t n = cbm_text().size();
   constexpr std::size_t kBlock = 64 << 10;
-  std::vector<std::uint64_t> bits(kBlock / 64);
+  std::vector<std::uint64_t> bits(kBlock / 64), crs(kBlock / 64), lfs(kBlock / 64);
   for (auto _ : state) {
     for (std::size_t i = 0; i < n; i += kBlock) {
-      stop_bits_at(level, p + i, std::min(kBlock, n - i), true, bits.data());
+      stop_bits_at(level, p + i, std::min(kBlock, n - i), true, bits.data(), crs.data(),
+                   lfs.data());
       benchmark::DoNotOptimize(bits.data());
     }
   }
@@ -519,28 +520,16 @@ void BM_AsciiRun(benchmark::State& state, KernelLevel level) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_c_scalar, Program::kelvaro_c, KernelLevel::scalar);
-BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_c_avx2, Program::kelvaro_c, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_m_scalar, Program::kelvaro_m, KernelLevel::scalar);
-BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_m_avx2, Program::kelvaro_m, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_TranslateBytes, dusmeri_scalar, Program::dusmeri, KernelLevel::scalar);
-BENCHMARK_CAPTURE(BM_TranslateBytes, dusmeri_avx2, Program::dusmeri, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_c_scalar, Program::kelvaro_c, KernelLevel::scalar);
-BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_c_avx2, Program::kelvaro_c, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_m_scalar, Program::kelvaro_m, KernelLevel::scalar);
-BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_m_avx2, Program::kelvaro_m, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_utf8_scalar, Program::kelvaro_utf8,
-                  KernelLevel::scalar);
-BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_utf8_avx2, Program::kelvaro_utf8, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_TranslateRuns, dusmeri_scalar, Program::dusmeri, KernelLevel::scalar);
-BENCHMARK_CAPTURE(BM_TranslateRuns, dusmeri_avx2, Program::dusmeri, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_TranslateRuns, worst_kelvaro_c_scalar, Program::kelvaro_c, KernelLevel::scalar,
-                  true);
-BENCHMARK_CAPTURE(BM_TranslateRuns, worst_kelvaro_c_avx2, Program::kelvaro_c, KernelLevel::avx2,
-                  true);
-BENCHMARK_CAPTURE(BM_TranslateRuns, worst_dusmeri_scalar, Program::dusmeri, KernelLevel::scalar,
-                  true);
-BENCHMARK_CAPTURE(BM_TranslateRuns, worst_dusmeri_avx2, Program::dusmeri, KernelLevel::avx2, true);
+// The translation has one form (the scalar table) at every level.
+BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_c, Program::kelvaro_c, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_m, Program::kelvaro_m, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_TranslateBytes, dusmeri, Program::dusmeri, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_c, Program::kelvaro_c, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_m, Program::kelvaro_m, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_utf8, Program::kelvaro_utf8, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_TranslateRuns, dusmeri, Program::dusmeri, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_TranslateRuns, worst_kelvaro_c, Program::kelvaro_c, KernelLevel::scalar, true);
+BENCHMARK_CAPTURE(BM_TranslateRuns, worst_dusmeri, Program::dusmeri, KernelLevel::scalar, true);
 BENCHMARK_CAPTURE(BM_StopBits, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_StopBits, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_StopBits, avx2, KernelLevel::avx2);

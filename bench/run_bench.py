@@ -189,8 +189,40 @@ def _ibm_classes():
             (5, boxes), (2, halves), (1, controls)]
 
 
-def _make_text(seed, size, classes, line_end):
-    """A text of exactly `size` bytes of lines of 0 to 79 bytes with `line_end`.
+def _study_cbm_classes():
+    """The outside study's CBM text: 54 % small letters, 10 % graphics, 4 %
+    colour codes, the rest spaces, capitals, digits and punctuation."""
+    small = list(range(65, 91))
+    capitals = list(range(97, 123)) + list(range(193, 219))
+    digits_punct = [b for b in range(33, 64)]
+    graphics = list(range(91, 96)) + list(range(123, 128)) + list(range(160, 193)) + list(
+        range(219, 256))
+    colours = [5, 28, 30, 31, 129, 144, 149, 150, 151, 152, 153, 154, 155, 156, 158, 159]
+    return [(54, small), (8, capitals), (16, [32]), (8, digits_punct), (10, graphics),
+            (4, colours)]
+
+
+def _study_ibm_classes():
+    """The outside study's PC text: 8 % accents, 13 % box drawing, 3 % blocks,
+    the rest letters, spaces, digits and punctuation."""
+    small = list(range(97, 123))
+    capitals = list(range(65, 91))
+    digits_punct = list(range(33, 65)) + list(range(91, 97)) + list(range(123, 127))
+    accents = list(range(128, 166))
+    boxes = list(range(179, 219))
+    halves = [219, 220, 221, 222, 223]
+    return [(50, small), (8, capitals), (14, [32]), (4, digits_punct), (8, accents),
+            (13, boxes), (3, halves)]
+
+
+# The line lengths of today's texts and of the outside study's.
+LINES_0_TO_79 = (0, 80)
+LINES_30_TO_50 = (30, 51)
+
+
+def _make_text(seed, size, classes, line_end, lengths=LINES_0_TO_79):
+    """A text of exactly `size` bytes of lines of `lengths` (from, past the
+    longest) bytes with `line_end`.
 
     A pool of distinct lines is drawn first and the text is then made of lines
     picked from the pool, which keeps the generation fast for 64 MiB while the
@@ -198,7 +230,7 @@ def _make_text(seed, size, classes, line_end):
     rng = random.Random(seed)
     pool = []
     for _ in range(16384):
-        length = rng.randrange(80)
+        length = rng.randrange(*lengths)
         pool.append(bytes(_weighted(rng, classes) for _ in range(length)) + line_end)
     chunks = []
     have = 0
@@ -209,15 +241,17 @@ def _make_text(seed, size, classes, line_end):
     return b"".join(chunks)[:size]
 
 
-def _prepare(data_dir, name, seed, size, classes, line_end):
+def _prepare(data_dir, name, seed, size, classes, line_end, lengths=LINES_0_TO_79):
     path = os.path.join(data_dir, name)
     stamp = path + ".stamp"
     want = f"{GENERATOR_VERSION} {seed} {size}\n"
+    if lengths != LINES_0_TO_79:
+        want = f"{GENERATOR_VERSION} {seed} {size} {lengths[0]}-{lengths[1] - 1}\n"
     if os.path.exists(path) and os.path.getsize(path) == size and os.path.exists(stamp):
         with open(stamp) as f:
             if f.read() == want:
                 return path
-    text = _make_text(seed, size, classes, line_end)
+    text = _make_text(seed, size, classes, line_end, lengths)
     for forbidden in (0, 26):  # NUL is dropped and Ctrl-Z ends the data
         assert forbidden not in text
     with open(path, "wb") as f:
@@ -530,6 +564,14 @@ def main():
         cbm = _prepare(data, f"CBM{n}.SEQ", 6401, size, _cbm_classes(), b"\r")
         ibm = _prepare(data, f"IBM{n}.TXT", 4370, size, _ibm_classes(), b"\r\n")
         inputs += [("CBM", size_label, size, cbm), ("IBM", size_label, size, ibm)]
+    # The outside study's mix, beside today's texts: lines of 30 to 50 bytes.
+    mix = (f"mix {large[0]}", large[1])
+    n = large[1] // MIB
+    mix_cbm = _prepare(data, f"CBMMIX{n}.SEQ", 6402, large[1], _study_cbm_classes(), b"\r",
+                       LINES_30_TO_50)
+    mix_ibm = _prepare(data, f"IBMMIX{n}.TXT", 4372, large[1], _study_ibm_classes(), b"\r\n",
+                       LINES_30_TO_50)
+    inputs += [("CBM", mix[0], mix[1], mix_cbm), ("IBM", mix[0], mix[1], mix_ibm)]
     huge = []
     if args.huge_mib:
         times = max(1, args.huge_mib // args.large_mib)
@@ -632,6 +674,7 @@ def main():
     iconv = shutil.which("iconv")
     cp = shutil.which("cp") or "cp"
     by_kind = {k: (l, sz, p) for k, l, sz, p in inputs if l == large[0]}
+    cp437_of = {}  # a UTF-8 text's label: the label of the same text in code page 437
     if command_line:
         # UTF-8 both ways: kelvaro -u on the CBM text, dusmeri -u on the IBM text
         # written as UTF-8, each beside iconv doing the like; dusmeri -u also
@@ -646,17 +689,24 @@ def main():
             cases.append(Case("iconv -f CP437 -t UTF-8", file_label, size,
                               [iconv, "-f", "CP437", "-t", "UTF-8", name], "/dev/null", out_ic,
                               out_ic, "peer"))
-        u8 = _prepare_utf8(data, f"IBM{large[1] // MIB}U.TXT", by_kind["IBM"][2])
-        u8_size = os.path.getsize(u8)
-        u8_label = f"IBM UTF-8 {u8_size / MIB:.0f} MiB"
-        cases += copy_cases(u8_label, u8_size, u8, "main", with_tr=False)
-        cases.append(Case("dusmeri -u IN OUT", u8_label, u8_size,
-                          [dusmeri, "-u", os.path.basename(u8), "OUT.SEQ"], "/dev/null", None,
-                          os.path.join(data, "OUT.SEQ"), "cli-u"))
-        if iconv:
-            cases.append(Case("iconv -f UTF-8 -t CP437//TRANSLIT", u8_label, u8_size,
-                              [iconv, "-f", "UTF-8", "-t", "CP437//TRANSLIT",
-                               os.path.basename(u8)], "/dev/null", out_ic, out_ic, "peer"))
+        # The study's mix too: kelvaro -u beside cat on its CBM text.
+        cases.append(Case("kelvaro -u IN OUT", f"CBM {mix[0]}", mix[1],
+                          [kelvaro, "-u", os.path.basename(mix_cbm), "OUT.TXT"], "/dev/null",
+                          None, os.path.join(data, "OUT.TXT"), "cli-u"))
+        for source, u8_name, prefix in ((by_kind["IBM"][2], f"IBM{large[1] // MIB}U.TXT", ""),
+                                        (mix_ibm, f"IBMMIX{large[1] // MIB}U.TXT", "mix ")):
+            u8 = _prepare_utf8(data, u8_name, source)
+            u8_size = os.path.getsize(u8)
+            u8_label = f"IBM UTF-8 {prefix}{u8_size / MIB:.0f} MiB"
+            cp437_of[u8_label] = f"IBM {prefix}{large[0]}"
+            cases += copy_cases(u8_label, u8_size, u8, "main", with_tr=False)
+            cases.append(Case("dusmeri -u IN OUT", u8_label, u8_size,
+                              [dusmeri, "-u", os.path.basename(u8), "OUT.SEQ"], "/dev/null", None,
+                              os.path.join(data, "OUT.SEQ"), "cli-u"))
+            if iconv:
+                cases.append(Case("iconv -f UTF-8 -t CP437//TRANSLIT", u8_label, u8_size,
+                                  [iconv, "-f", "UTF-8", "-t", "CP437//TRANSLIT",
+                                   os.path.basename(u8)], "/dev/null", out_ic, out_ic, "peer"))
     if floor_loop:
         # The per-byte floors, in the same rounds as the programs.
         out_fl = os.path.join(data, "OUT.FL")
@@ -864,7 +914,7 @@ def main():
                                 f"<= {TARGET_KELVARO_UTF8_X_CAT}x cat", f"{x_cat:.2f}x",
                                 _met(x_cat <= TARGET_KELVARO_UTF8_X_CAT)])
             continue
-        cp437 = wall_of.get(("dusmeri IN OUT", f"IBM {large[0]}"))
+        cp437 = wall_of.get(("dusmeri IN OUT", cp437_of.get(case.file_label, "")))
         if cp437:
             x = _median(case.walls) / cp437
             target_rows.append([f"{case.label}, {case.file_label}",

@@ -74,8 +74,9 @@ const char* kernel_level_name(KernelLevel level) {
   return "scalar";
 }
 
-void stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std::uint64_t* bits) {
-  active_set().stop_bits(p, n, ctrl_z_stops, bits);
+void stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std::uint64_t* bits,
+               std::uint64_t* cr_bits, std::uint64_t* lf_bits) {
+  active_set().stop_bits(p, n, ctrl_z_stops, bits, cr_bits, lf_bits);
 }
 
 std::size_t ascii_run(const std::uint8_t* p, std::size_t n) {
@@ -93,8 +94,8 @@ std::size_t translate_bytes(const TranslationCache& cache, const std::uint8_t* i
 }
 
 void stop_bits_at(KernelLevel level, const std::uint8_t* p, std::size_t n, bool ctrl_z_stops,
-                  std::uint64_t* bits) {
-  set_at(level).stop_bits(p, n, ctrl_z_stops, bits);
+                  std::uint64_t* bits, std::uint64_t* cr_bits, std::uint64_t* lf_bits) {
+  set_at(level).stop_bits(p, n, ctrl_z_stops, bits, cr_bits, lf_bits);
 }
 
 std::size_t ascii_run_at(KernelLevel level, const std::uint8_t* p, std::size_t n) {

@@ -16,7 +16,11 @@ class TranslationCache;
 /// ctrl_z_stops -- for i in [0, n); the other bits of those (n + 63) / 64 words
 /// are cleared. So a block is scanned once and each line's end is then found
 /// by a bit search. Reads nothing outside p[0, n).
-void stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std::uint64_t* bits);
+/// Besides, the same bits of the CR bytes alone in `cr_bits` and of the LF
+/// bytes alone in `lf_bits` (each (n + 63) / 64 words), so that the line ends
+/// of a run of lines are counted a word at a time.
+void stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std::uint64_t* bits,
+               std::uint64_t* cr_bits, std::uint64_t* lf_bits);
 
 /// Index of the first byte of p[0, n) from 128 up (one that is no ASCII), or n
 /// when there is none: the run that UTF-8 reading takes whole. Reads nothing
@@ -49,9 +53,10 @@ inline constexpr std::size_t kTranslateSlack = 64;
 std::size_t translate_bytes(const TranslationCache& cache, const std::uint8_t* in, std::size_t n,
                             std::uint8_t* out);
 
-/// The forms of the kernels, from the portable one up. `sse2` is the 128-bit
-/// form of the scans (stop_bits, ascii_run); its translation is the scalar one,
-/// which measures as fast. `avx2` has 256-bit scans and a vector translation.
+/// The forms of the kernels, from the portable one up. `sse2` and `avx2` are the
+/// 128-bit and 256-bit forms of the scans (stop_bits, ascii_run, first_break);
+/// the translation of every form is the scalar table look-up, which measures
+/// faster than the vector translations tried.
 enum class KernelLevel { scalar, sse2, avx2 };
 
 /// The best form that both this build and the processor have; every level
@@ -63,7 +68,7 @@ const char* kernel_level_name(KernelLevel level);
 /// stop_bits, ascii_run, first_break and translate_bytes in one given form, for tests and
 /// benchmarks. A level above best_kernel_level() runs as best_kernel_level().
 void stop_bits_at(KernelLevel level, const std::uint8_t* p, std::size_t n, bool ctrl_z_stops,
-                  std::uint64_t* bits);
+                  std::uint64_t* bits, std::uint64_t* cr_bits, std::uint64_t* lf_bits);
 std::size_t ascii_run_at(KernelLevel level, const std::uint8_t* p, std::size_t n);
 std::size_t first_break_at(KernelLevel level, const std::uint8_t* p, std::size_t n,
                            ByteBreaks breaks);
@@ -74,21 +79,6 @@ std::size_t translate_bytes_at(KernelLevel level, const TranslationCache& cache,
 /// results of all 256 byte values. Plain data, so that the kernels of every
 /// instruction set read them without sharing any code.
 struct TranslateTables {
-  /// Per byte: its result when that is exactly one byte, else `sentinel`. Row h
-  /// (the bytes 16h to 16h + 15) is the 16-entry table that a shuffle looks up
-  /// by the low nibble; `single_x2` holds each row twice, for 32-byte shuffles.
-  alignas(64) std::uint8_t single[256];
-  alignas(64) std::uint8_t single_x2[16][32];
-  /// A byte that is no byte's one-byte result, where there is one (there is
-  /// whenever some byte has another result): a look-up that gives it marks a
-  /// byte for the scalar tables. A one-byte result equal to it only costs time.
-  std::uint8_t sentinel = 0;
-  /// In `single`, the bytes whose result is no bytes at all have a second such
-  /// byte, where one is left, so that a vector tells them apart and closes the
-  /// gaps they leave; `drop_lanes` is then all ones. Where none is left they
-  /// have `sentinel` too, and `drop_lanes` is 0.
-  std::uint8_t drop_sentinel = 0;
-  std::uint32_t drop_lanes = 0;
   /// Per byte, where `packable`: its result as the first bytes of an 8-byte word
   /// (in memory order), to be stored whole and advanced over by its length.
   std::uint64_t packed[256];

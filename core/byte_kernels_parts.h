@@ -18,7 +18,7 @@
 namespace byte_kernels {
 
 using StopBitsFn = void (*)(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops,
-                            std::uint64_t* bits);
+                            std::uint64_t* bits, std::uint64_t* cr_bits, std::uint64_t* lf_bits);
 using AsciiRunFn = std::size_t (*)(const std::uint8_t* p, std::size_t n);
 using FirstBreakFn = std::size_t (*)(const std::uint8_t* p, std::size_t n, ByteBreaks breaks);
 using TranslateFn = std::size_t (*)(const TranslateTables& t, const std::uint8_t* in, std::size_t n,
@@ -46,36 +46,44 @@ constexpr std::uint8_t kCtrlZ = 26;
 
 // stop_bits from byte `i` on, which must be a multiple of 64: eight bytes at a
 // time where the byte order allows, as words in which the exact zero-byte test
-// flags the high bit of each stop byte, gathered into eight bits by a multiply.
+// flags the high bit of each byte looked for, gathered into eight bits by a
+// multiply.
 [[maybe_unused]] void scalar_stop_bits_from(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops,
-                                            std::uint64_t* bits, std::size_t i) {
-  for (std::size_t w = i / 64; w < (n + 63) / 64; ++w) bits[w] = 0;
+                                            std::uint64_t* bits, std::uint64_t* cr_bits,
+                                            std::uint64_t* lf_bits, std::size_t i) {
+  for (std::size_t w = i / 64; w < (n + 63) / 64; ++w) bits[w] = cr_bits[w] = lf_bits[w] = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  // Bit 7 of byte k moves to bit k of the top byte.
+  auto gather = [](std::uint64_t hits) { return ((hits >> 7) * 0x0102040810204080ULL) >> 56; };
   const std::uint64_t fourth = (ctrl_z_stops ? kCtrlZ : kCr) * kOnes;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, sizeof w);
-    const std::uint64_t hits = zero_bytes(w ^ (kCr * kOnes)) | zero_bytes(w ^ (kLf * kOnes)) |
-                               zero_bytes(w) | zero_bytes(w ^ fourth);
-    // Bit 7 of byte k moves to bit k of the top byte.
-    const std::uint64_t eight = ((hits >> 7) * 0x0102040810204080ULL) >> 56;
-    bits[i / 64] |= eight << (i % 64);
+    const std::uint64_t cr = zero_bytes(w ^ (kCr * kOnes));
+    const std::uint64_t lf = zero_bytes(w ^ (kLf * kOnes));
+    const std::uint64_t hits = cr | lf | zero_bytes(w) | zero_bytes(w ^ fourth);
+    bits[i / 64] |= gather(hits) << (i % 64);
+    cr_bits[i / 64] |= gather(cr) << (i % 64);
+    lf_bits[i / 64] |= gather(lf) << (i % 64);
   }
 #endif
   for (; i < n; ++i) {
     const std::uint8_t b = p[i];
     const bool stop = b == kCr || b == kLf || b == 0 || (b == kCtrlZ && ctrl_z_stops);
     bits[i / 64] |= static_cast<std::uint64_t>(stop) << (i % 64);
+    cr_bits[i / 64] |= static_cast<std::uint64_t>(b == kCr) << (i % 64);
+    lf_bits[i / 64] |= static_cast<std::uint64_t>(b == kLf) << (i % 64);
   }
 }
 
 [[maybe_unused]] void scalar_stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops,
-                                       std::uint64_t* bits) {
-  scalar_stop_bits_from(p, n, ctrl_z_stops, bits, 0);
+                                       std::uint64_t* bits, std::uint64_t* cr_bits,
+                                       std::uint64_t* lf_bits) {
+  scalar_stop_bits_from(p, n, ctrl_z_stops, bits, cr_bits, lf_bits, 0);
 }
 
 // ascii_run from byte `i` on: eight bytes at a time where the byte order

@@ -12,24 +12,40 @@
 namespace byte_kernels {
 namespace {
 
-// Where in 16 bytes plain data stops: bit i set for a CR, LF or NUL at i, or
-// the byte `fourth` (Ctrl-Z, or CR again when Ctrl-Z is data).
+// Where in 16 bytes plain data stops (bits 0-15: a CR, LF or NUL, or the byte
+// `fourth`: Ctrl-Z, or CR again when Ctrl-Z is data), and where the CRs (bits
+// 16-31) and the LFs (bits 32-47) are.
 inline std::uint64_t stops_16(const std::uint8_t* at, __m128i fourth) {
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i hits = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(kCr)), _mm_cmpeq_epi8(w, _mm_set1_epi8(kLf))),
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_setzero_si128()), _mm_cmpeq_epi8(w, fourth)));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  const __m128i cr = _mm_cmpeq_epi8(w, _mm_set1_epi8(kCr));
+  const __m128i lf = _mm_cmpeq_epi8(w, _mm_set1_epi8(kLf));
+  const __m128i hits =
+      _mm_or_si128(_mm_or_si128(cr, lf),
+                   _mm_or_si128(_mm_cmpeq_epi8(w, _mm_setzero_si128()), _mm_cmpeq_epi8(w, fourth)));
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(cr))) << 16 |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lf))) << 32;
 }
 
-void sse2_stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std::uint64_t* bits) {
+void sse2_stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std::uint64_t* bits,
+                    std::uint64_t* cr_bits, std::uint64_t* lf_bits) {
   const __m128i fourth = _mm_set1_epi8(static_cast<char>(ctrl_z_stops ? kCtrlZ : kCr));
   std::size_t i = 0;
   for (; i + 64 <= n; i += 64) {
-    bits[i / 64] = stops_16(p + i, fourth) | stops_16(p + i + 16, fourth) << 16 |
-                   stops_16(p + i + 32, fourth) << 32 | stops_16(p + i + 48, fourth) << 48;
+    std::uint64_t stops = 0;
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint64_t got = stops_16(p + i + 16 * k, fourth);
+      stops |= (got & 0xFFFF) << (16 * k);
+      crs |= (got >> 16 & 0xFFFF) << (16 * k);
+      lfs |= (got >> 32 & 0xFFFF) << (16 * k);
+    }
+    bits[i / 64] = stops;
+    cr_bits[i / 64] = crs;
+    lf_bits[i / 64] = lfs;
   }
-  scalar_stop_bits_from(p, n, ctrl_z_stops, bits, i);
+  scalar_stop_bits_from(p, n, ctrl_z_stops, bits, cr_bits, lf_bits, i);
 }
 
 // The high bit of each byte is what the byte mask gathers.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -49,15 +50,24 @@ void expect_stop_bits(const Bytes& p, const std::string& what) {
       // ones, which must all be cleared but the stops'.
       const std::size_t words = (p.size() + 63) / 64;
       std::vector<std::uint64_t> bits(words + 1, ~std::uint64_t{0});
-      stop_bits_at(level, p.data(), p.size(), ctrl_z_stops, bits.data());
+      std::vector<std::uint64_t> crs(words + 1, ~std::uint64_t{0});
+      std::vector<std::uint64_t> lfs(words + 1, ~std::uint64_t{0});
+      stop_bits_at(level, p.data(), p.size(), ctrl_z_stops, bits.data(), crs.data(), lfs.data());
       for (std::size_t i = 0; i < words * 64; ++i) {
+        const bool in = i < p.size();
         const bool stop =
-            i < p.size() && (p[i] == 13 || p[i] == 10 || p[i] == 0 || (p[i] == 26 && ctrl_z_stops));
+            in && (p[i] == 13 || p[i] == 10 || p[i] == 0 || (p[i] == 26 && ctrl_z_stops));
         ASSERT_EQ((bits[i / 64] >> (i % 64)) & 1, stop ? 1u : 0u)
             << kernel_level_name(level) << ", " << what << ", length " << p.size() << ", byte " << i
             << (ctrl_z_stops ? ", Ctrl-Z stops" : ", Ctrl-Z is data");
+        ASSERT_EQ((crs[i / 64] >> (i % 64)) & 1, in && p[i] == 13 ? 1u : 0u)
+            << kernel_level_name(level) << ", CR bits, " << what << ", byte " << i;
+        ASSERT_EQ((lfs[i / 64] >> (i % 64)) & 1, in && p[i] == 10 ? 1u : 0u)
+            << kernel_level_name(level) << ", LF bits, " << what << ", byte " << i;
       }
       ASSERT_EQ(bits[words], ~std::uint64_t{0}) << "a word past the bytes was written";
+      ASSERT_EQ(crs[words], ~std::uint64_t{0}) << "a CR word past the bytes was written";
+      ASSERT_EQ(lfs[words], ~std::uint64_t{0}) << "an LF word past the bytes was written";
     }
   }
 }
@@ -316,44 +326,17 @@ TEST(TranslationCache, KernelTablesHoldEveryResult) {
   for (const Profile& profile : profiles()) {
     const TranslationCache cache(profile.translate);
     const TranslateTables& t = cache.kernel_tables();
-    const Split s = split(profile.translate);
     for (int b = 0; b < 256; ++b) {
       const ByteString want = profile.translate(static_cast<std::uint8_t>(b));
-      const std::uint8_t single = want.size() == 1 ? to_byte(want[0])
-                                  : want.empty()   ? t.drop_sentinel
-                                                   : t.sentinel;
-      EXPECT_EQ(t.single[b], single) << profile.name << ", byte " << b;
-      EXPECT_EQ(t.single_x2[b >> 4][b & 15], single) << profile.name << ", byte " << b;
-      EXPECT_EQ(t.single_x2[b >> 4][16 + (b & 15)], single) << profile.name << ", byte " << b;
       EXPECT_EQ(ByteString(t.data + t.offset[b], t.length[b]), want);
-      // Where some byte has no one-byte result, the sentinel is nobody's.
-      if (!s.other.empty() && want.size() == 1) {
-        EXPECT_NE(to_byte(want[0]), t.sentinel) << profile.name << ", byte " << b;
-        if (t.drop_lanes != 0) {
-          EXPECT_NE(to_byte(want[0]), t.drop_sentinel) << profile.name << ", byte " << b;
-        }
+      if (t.packable) {
+        char word[8];
+        std::memcpy(word, &t.packed[b], sizeof word);
+        EXPECT_EQ(ByteString(word, t.short_length[b]), want) << profile.name << ", byte " << b;
       }
     }
     EXPECT_EQ(t.packable, cache.max_length() <= 8) << profile.name;
   }
-}
-
-TEST(TranslationCache, MarksDroppedBytesApartOnlyWhereAByteValueIsLeft) {
-  const TranslationCache some([](std::uint8_t b) {
-    return b % 16 == 5 ? ByteString() : ByteString(1, static_cast<char>(~b));
-  });
-  const TranslateTables& t = some.kernel_tables();
-  EXPECT_EQ(t.drop_lanes, ~std::uint32_t{0});
-  EXPECT_NE(t.drop_sentinel, t.sentinel);
-  EXPECT_EQ(t.single[5], t.drop_sentinel);
-
-  // 255 distinct one-byte results leave one value: the sentinel, for both.
-  const TranslationCache full(
-      [](std::uint8_t b) { return b == 7 ? ByteString() : ByteString(1, static_cast<char>(b)); });
-  const TranslateTables& f = full.kernel_tables();
-  EXPECT_EQ(f.drop_lanes, 0u);
-  EXPECT_EQ(f.sentinel, 7);
-  EXPECT_EQ(f.single[7], f.sentinel);
 }
 
 }  // namespace

@@ -13,13 +13,24 @@ constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kNul = 0;
 constexpr std::uint8_t kCtrlZ = 26;
 
+// Bits set in a word (the library is built for processors without a
+// population count instruction).
+std::size_t bits_set(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ULL);
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::size_t>((v * 0x0101010101010101ULL) >> 56);
+}
+
 }  // namespace
 
 LineReader::LineReader(RunContext& run, std::size_t block_bytes)
     : run_(run),
       block_size_(block_bytes),
       block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes)),
-      stops_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)) {}
+      stops_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)),
+      crs_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)),
+      lfs_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)) {}
 
 LineReader::~LineReader() {
   close_quietly();
@@ -88,11 +99,15 @@ bool LineReader::fill_block() {
     count_ = result.count;
     pos_ = 0;
     bytes_read_ += count_;
-    const std::size_t words = (count_ + 63) / 64;
-    stop_bits(block_.get(), count_, !device_, stops_.get());
-    stops_[words] = stops_[words + 1] = 0;
+    mark_stops();
     return count_ > 0;
   }
+}
+
+void LineReader::mark_stops() {
+  const std::size_t words = (count_ + 63) / 64;
+  stop_bits(block_.get(), count_, !device_, stops_.get(), crs_.get(), lfs_.get());
+  stops_[words] = stops_[words + 1] = 0;
 }
 
 bool LineReader::read_ahead() {
@@ -114,9 +129,7 @@ bool LineReader::read_ahead() {
     }
     count_ += result.count;
     bytes_read_ += result.count;
-    const std::size_t words = (count_ + 63) / 64;
-    stop_bits(block_.get(), count_, !device_, stops_.get());
-    stops_[words] = stops_[words + 1] = 0;
+    mark_stops();
     return true;
   }
 }
@@ -227,46 +240,67 @@ ByteView LineReader::read_line_by_bytes() {
 ByteView LineReader::take_lines(std::size_t max_bytes, std::size_t& lines, std::size_t& data_bytes,
                                 bool& lone_ends) {
   lines = 0;
+  data_bytes = 0;
   lone_ends = false;
-  std::size_t line_end_bytes = 0;
   if (lf_may_follow_ || continues_ || end_of_data_ || pos_ >= count_) return {};
   if (max_bytes > kMaxLine) max_bytes = kMaxLine;
   const std::size_t start = pos_;
   const std::size_t limit = count_ - start < max_bytes ? count_ : start + max_bytes;
   // Where LF ends a line, the run keeps to one way of ending lines, so that one
   // table converts it: CR and CR LF (the LF is part of the line end), or lone
-  // CR and lone LF (each a line end). Lines ending in a lone CR fit both ways.
-  bool with_lf = false;     // a CR LF is in the run
-  std::size_t end = start;  // just after the last whole line
-  std::size_t at = start;
-  while (at < limit) {
-    pos_ = at;
-    const std::size_t stop = next_stop();
-    if (stop >= limit) break;
-    if (block_[stop] == kCr) {
-      ++lines;
-      ++line_end_bytes;
-      at = end = stop + 1;
-    } else if (block_[stop] == kLf && stop == end && stop > start && block_[stop - 1] == kCr) {
-      // A CR LF among lone line ends: the run ends after the CR, and the LF is
-      // used up as the CR's own, as after any run that ends with a CR.
-      if (lone_ends) break;
-      with_lf = true;
-      ++line_end_bytes;
-      at = end = stop + 1;  // the LF of the last line's CR LF
-    } else if (block_[stop] == kLf && lf_ends_line_ && !with_lf) {
-      lone_ends = true;
-      ++lines;
-      ++line_end_bytes;
-      at = end = stop + 1;
-    } else {
-      break;
+  // CR and lone LF (each a line end), as the first LF of the run decides;
+  // lines ending in a lone CR fit both ways. Where LF does not end a line, a
+  // lone LF is data, which read_line takes. The run stops at the first byte
+  // that breaks its way (an LF of the other way, a NUL, a Ctrl-Z), found a
+  // word of 64 bytes at a time in the block's bit maps.
+  bool decided = !lf_ends_line_;
+  bool lone = false;
+  std::size_t cut = limit;
+  std::size_t end = start;  // just after the last line end before the cut
+  std::size_t line_end_bytes = 0;
+  std::uint64_t carry = 0;  // bit 0: the byte before the word is a CR of the run
+  const std::size_t first_word = start / 64;
+  for (std::size_t w = first_word; w * 64 < limit; ++w) {
+    std::uint64_t in_run = w == first_word ? ~std::uint64_t{0} << (start % 64) : ~std::uint64_t{0};
+    // limit % 64 is 0 only where limit is the end of this word.
+    if ((w + 1) * 64 > limit) in_run &= (std::uint64_t{1} << (limit % 64)) - 1;
+    std::uint64_t cr = crs_[w] & in_run;
+    std::uint64_t lf = lfs_[w] & in_run;
+    const std::uint64_t after_cr = cr << 1 | carry;
+    carry = cr >> 63;
+    const std::uint64_t cr_lf = lf & after_cr;
+    const std::uint64_t lone_lf = lf & ~after_cr;
+    if (!decided && lf != 0) {
+      decided = true;
+      lone = (lf & (0 - lf) & lone_lf) != 0;
     }
+    const std::uint64_t breaks = (stops_[w] & in_run & ~cr & ~lf) | (lone ? cr_lf : lone_lf);
+    if (breaks != 0) {
+      const std::uint64_t below = (breaks & (0 - breaks)) - 1;
+      cr &= below;
+      lf &= below;
+      cut = w * 64 + static_cast<std::size_t>(__builtin_ctzll(breaks));
+    }
+    // Between the last line end and the cut lies no CR or LF: an LF there
+    // would be a lone one, which breaks a run of CR ends. So the counts up to
+    // the cut are those of the run.
+    const std::uint64_t ends = lone ? cr | lf : cr;
+    if (ends != 0) end = w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
+    lines += bits_set(ends);
+    line_end_bytes += bits_set(cr | lf);
+    if (breaks != 0) break;
   }
+  if (end == start) {
+    lines = 0;
+    return {};
+  }
+  // A CR's LF, where it follows inside the run, is part of its line end.
+  if (!lone && end < cut && block_[end] == kLf) ++end;
+  lone_ends = lone;
   pos_ = end;
   data_bytes = end - start - line_end_bytes;
   // The line end last taken may still be CR alone, as read_line leaves it.
-  lf_may_follow_ = end > start && block_[end - 1] == kCr;
+  lf_may_follow_ = block_[end - 1] == kCr;
   return {reinterpret_cast<const char*>(block_.get() + start), end - start};
 }
 

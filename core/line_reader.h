@@ -192,6 +192,11 @@ class LineReader final {
   /// Bit i: byte i of the block is a stop (see stop_bits); two zero words follow
   /// the block's, so that next_stop may look one word ahead.
   std::unique_ptr<std::uint64_t[]> stops_;
+  /// The same bits of the CRs alone and of the LFs alone, for take_lines.
+  std::unique_ptr<std::uint64_t[]> crs_;
+  std::unique_ptr<std::uint64_t[]> lfs_;
+  /// The three bit maps of the block's bytes, after a read.
+  void mark_stops();
   /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
   platform::IoResult read_into(std::uint8_t* to, std::size_t size);
   /// The bytes of attach_bytes, and how far they have been read.

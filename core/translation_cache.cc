@@ -14,28 +14,6 @@ TranslationCache::TranslationCache(const std::function<ByteString(std::uint8_t)>
       tables_.short_length[b] = static_cast<std::uint8_t>(bytes.size());
     }
   }
-  // The one-byte results as shuffle tables (see TranslateTables): the bytes
-  // without one get the smallest byte value that is nobody's one-byte result.
-  bool used[256] = {};
-  for (int b = 0; b < 256; ++b) {
-    if (length_[b] == 1) used[to_byte(data_[offset_[b]])] = true;
-  }
-  while (tables_.sentinel < 255 && used[tables_.sentinel]) ++tables_.sentinel;
-  tables_.drop_sentinel = tables_.sentinel;
-  for (int v = tables_.sentinel + 1; v < 256; ++v) {
-    if (!used[v]) {
-      tables_.drop_sentinel = static_cast<std::uint8_t>(v);
-      tables_.drop_lanes = ~std::uint32_t{0};
-      break;
-    }
-  }
-  for (int b = 0; b < 256; ++b) {
-    const std::uint8_t single = length_[b] == 1   ? to_byte(data_[offset_[b]])
-                                : length_[b] == 0 ? tables_.drop_sentinel
-                                                  : tables_.sentinel;
-    tables_.single[b] = single;
-    tables_.single_x2[b >> 4][b & 15] = tables_.single_x2[b >> 4][16 + (b & 15)] = single;
-  }
   tables_.packable = packable();
   tables_.data = data_.data();
   tables_.offset = offset_.data();

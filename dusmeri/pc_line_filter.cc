@@ -35,6 +35,29 @@ std::size_t first_non_ascii(ByteView text, std::size_t from) {
   return i;
 }
 
+// The columns the bytes p[0, n) take: one for each byte from 32 up, but for
+// the later bytes of a UTF-8 character where `utf8`. Eight bytes at a time,
+// as the exact zero-byte test finds the bytes below 32 (their top three bits
+// clear) and the later UTF-8 bytes (top two bits 10).
+std::uint64_t columns_in(const char* p, std::size_t n, bool utf8) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  std::uint64_t columns = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    std::uint64_t none = zero_bytes(w & 0xE0E0E0E0E0E0E0E0ULL);
+    if (utf8) none |= zero_bytes((w & 0xC0C0C0C0C0C0C0C0ULL) ^ kHigh);
+    // A 1 in each byte that takes no column, summed into the top byte.
+    columns += 8 - (((none >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < n; ++i)
+    columns += to_byte(p[i]) >= 32 && !(utf8 && is_continuation_byte(p[i])) ? 1 : 0;
+  return columns;
+}
+
 // Whether `text` could be the start of a UTF-8 character that more bytes end.
 bool utf8_unfinished(ByteView text) {
   if (text.empty() || text.size() >= kLongestUtf8 || to_byte(text[0]) < 0xC2) return false;
@@ -139,9 +162,7 @@ ByteView PcLineFilter::filter(RunContext& run, ByteView text, ProgressTicker* ti
     if (line_ends) {
       column_ = 0;
     } else {
-      for (const char c : input) {
-        if (to_byte(c) >= 32 && !(utf8_ && is_continuation_byte(c))) ++column_;
-      }
+      column_ += columns_in(input.data(), input.size(), utf8_);
     }
     return pass_on(input);
   }
@@ -158,9 +179,7 @@ ByteView PcLineFilter::filter(RunContext& run, ByteView text, ProgressTicker* ti
       // belong to its column.
       const std::size_t end = i + first_break(bytes + i, input.size() - i, special);
       filtered_.append(input.data() + i, end - i);
-      for (std::size_t k = i; k < end; ++k) {
-        column_ += to_byte(input[k]) >= 32 && !(utf8_ && is_continuation_byte(input[k])) ? 1 : 0;
-      }
+      column_ += columns_in(input.data() + i, end - i, utf8_);
       i = end;
       continue;
     }

@@ -20,6 +20,49 @@ constexpr std::size_t kLongestName = 40;
 // is generous.
 constexpr std::size_t kLongestHeldGroup = std::size_t{64} * 1024;
 
+// The code page 437 byte of each 2-byte UTF-8 form and of each 3-byte form
+// that starts with E2 (where all of code page 437's 3-byte characters lie),
+// read straight from the payload bits of the bytes after the lead, with no
+// code point built: entry (lead & 1F) << 6 | (second & 3F) for the 2-byte
+// forms, 2048 + ((second & 3F) << 6 | (third & 3F)) for E2. 0 where code page
+// 437 has no such character (or the form is an overlong one, C0 and C1).
+struct Utf8ToCp437 {
+  std::uint8_t byte[2048 + 4096];
+};
+
+constexpr Utf8ToCp437 make_utf8_to_cp437() {
+  Utf8ToCp437 t{};
+  for (char32_t cp = 0x80; cp < 0x800; ++cp) t.byte[cp] = cp437_byte_for(cp);
+  for (char32_t low = 0; low < 0x1000; ++low) t.byte[2048 + low] = cp437_byte_for(0x2000 + low);
+  return t;
+}
+
+constexpr Utf8ToCp437 kUtf8ToCp437 = make_utf8_to_cp437();
+
+// The code page 437 byte of the UTF-8 character at p (which has at least three
+// bytes), with its length in `length`; 0 where it is no 2-byte form or E2 form
+// of a character code page 437 holds. Where the bytes differ from character to
+// character only in the table entry and the length, with no branch on which
+// form comes.
+inline std::uint8_t quick_cp437_byte(const std::uint8_t* p, std::size_t& length) {
+  const unsigned lead = p[0];
+  const unsigned second = p[1];
+  const unsigned third = p[2];
+  // Each test a 0 or a 1, joined by bit operations, so that the compiler
+  // makes no branch of them.
+  const unsigned three = static_cast<unsigned>(lead == 0xE2);
+  const unsigned two = static_cast<unsigned>(lead - 0xC2 < 0xE0 - 0xC2);
+  const unsigned follows = static_cast<unsigned>((second & 0xC0) == 0x80) &
+                           (static_cast<unsigned>((third & 0xC0) == 0x80) | (three ^ 1));
+  const unsigned index_two = (lead & 0x1F) << 6 | (second & 0x3F);
+  const unsigned index_three = 2048 + ((second & 0x3F) << 6 | (third & 0x3F));
+  const unsigned index = index_two + ((index_three - index_two) & (0 - three));
+  // Entry 0 is 0: where the bytes are no such form, the look-up gives none.
+  const unsigned ok = (two | three) & follows;
+  length = 2 + three;
+  return kUtf8ToCp437.byte[index & (0 - ok)];
+}
+
 }  // namespace
 
 PcTextTranslator::PcTextTranslator(const TranslationCache& cache, PcTextOptions options,
@@ -214,6 +257,15 @@ ByteView PcTextTranslator::translate_utf8(ByteView line) {
     i += run;
     column_base_ += static_cast<std::uint32_t>(run);
     if (i == n) break;
+    if (n - i >= 3) {
+      std::size_t length = 0;
+      if (const std::uint8_t b = quick_cp437_byte(p + i, length); b != 0) {
+        w[k++] = b;
+        ++column_base_;
+        i += length;
+        continue;
+      }
+    }
     const Utf8Char c = ::decode_utf8(line.substr(i));
     if (const std::uint8_t b = c.code_point != 0 ? cp437_byte_for(c.code_point) : 0; b != 0) {
       w[k++] = b;

@@ -163,6 +163,43 @@ TEST(PcTextTranslator, Utf8ReadsTheSameWithAndWithoutNames) {
   }
 }
 
+// The quick reading looks the 2-byte forms and the 3-byte forms that start
+// with E2 up by their bytes' payload bits: every one of them, at the end of a
+// line and inside it, reads as the full reading reads it; so do the leads
+// around those (C0, C1, DF, E0, E3) and the bytes after a lead that are no
+// continuation bytes, which must fail alike.
+TEST(PcTextTranslator, EveryQuickFormReadsAsTheFullReading) {
+  std::vector<ByteString> forms;
+  for (unsigned lead = 0xC0; lead <= 0xDF; ++lead) {
+    for (unsigned second = 0x70; second <= 0xC5; ++second) {
+      forms.push_back(ByteString{static_cast<char>(lead), static_cast<char>(second)});
+    }
+  }
+  for (const unsigned lead : {0xE0u, 0xE2u, 0xE3u}) {
+    for (unsigned second = 0x7F; second <= 0xC0; ++second) {
+      for (const unsigned third : {0x7Fu, 0x80u, 0x95u, 0xA0u, 0xBFu, 0xC0u}) {
+        forms.push_back(ByteString{static_cast<char>(lead), static_cast<char>(second),
+                                   static_cast<char>(third)});
+      }
+    }
+    for (unsigned second = 0x80; second <= 0xBF; ++second) {
+      for (unsigned third = 0x80; third <= 0xBF; ++third) {
+        forms.push_back(ByteString{static_cast<char>(lead), static_cast<char>(second),
+                                   static_cast<char>(third)});
+      }
+    }
+  }
+  for (const ByteString& form : forms) {
+    for (const ByteString& line : {"ab" + form + "cdef", "ab" + form}) {
+      const Reading plain = read_utf8({line}, false);
+      const Reading named = read_utf8({line}, true);
+      ASSERT_EQ(plain.lines, named.lines) << testing::PrintToString(line);
+      ASSERT_EQ(plain.failure, named.failure) << testing::PrintToString(line);
+      ASSERT_EQ(plain.warnings, named.warnings) << testing::PrintToString(line);
+    }
+  }
+}
+
 TEST(PcTextTranslator, NamesAreReadBackAndUnknownGroupsStayTextWithAWarning) {
   const Reading r = read_utf8({"{Clr}x {nope}"}, true);
   ASSERT_EQ(r.lines.size(), 1u);

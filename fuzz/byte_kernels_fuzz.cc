@@ -118,10 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
     if (level > best_kernel_level()) break;
     std::vector<std::uint64_t> bits((n + 63) / 64, ~std::uint64_t{0});
-    stop_bits_at(level, in, n, ctrl_z_stops, bits.data());
+    std::vector<std::uint64_t> crs(bits.size(), ~std::uint64_t{0});
+    std::vector<std::uint64_t> lfs(bits.size(), ~std::uint64_t{0});
+    stop_bits_at(level, in, n, ctrl_z_stops, bits.data(), crs.data(), lfs.data());
     for (std::size_t i = 0; i < bits.size() * 64; ++i) {
       if (((bits[i / 64] >> (i % 64)) & 1) != (i < n && is_stop(in[i], ctrl_z_stops) ? 1u : 0u)) {
         fail("stop_bits marks a byte wrongly", level);
+      }
+      if (((crs[i / 64] >> (i % 64)) & 1) != (i < n && in[i] == 13 ? 1u : 0u)) {
+        fail("stop_bits marks a CR wrongly", level);
+      }
+      if (((lfs[i / 64] >> (i % 64)) & 1) != (i < n && in[i] == 10 ? 1u : 0u)) {
+        fail("stop_bits marks an LF wrongly", level);
       }
     }
     if (ascii_run_at(level, in, n) != want_ascii) {

@@ -10,9 +10,10 @@
 //   bit 7     petcat's names and conventions (--names=petcat), with bit 6
 //
 // It aborts when a decoded character is not the bytes it took (or is no
-// character: a surrogate, past U+10FFFF, an overlong form), and when the line
+// character: a surrogate, past U+10FFFF, an overlong form), when the line
 // read in pieces gives other bytes, another failure or other warnings than
-// the line read whole.
+// the line read whole, and when a line without braces read without names
+// (the quick reading) differs from the same line read with names.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,5 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Reading whole = fuzz::read_line_whole(line, true, names);
   const fuzz::Reading pieces = fuzz::read_line_in_pieces(line, piece, true, names);
   if (!(whole == pieces)) fail("the line read in pieces differs from the line read whole");
+  // Without names the line takes the quick reading (code page 437 bytes
+  // straight from the UTF-8 forms); on a line without braces it must give
+  // what the full reading of every character gives with names on.
+  if (names.empty() && line.find('{') == ByteString::npos) {
+    if (!(whole == fuzz::read_line_whole(line, true, "kelvaro"))) {
+      fail("the quick reading differs from the full reading");
+    }
+  }
   return 0;
 }
