@@ -188,6 +188,7 @@ class Program final : public CliProgram {
   ByteString chosen_extension() const override {
     if (raw_) return {};
     if (c_.seq) return ".seq";
+    if (c_.screen.output == ScreenOutput::animation) return ".gif";
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
   void take_option(int id, ByteView value) override {
@@ -268,24 +269,26 @@ class Program final : public CliProgram {
   void check_options() const override {
     check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
+    const char* with = screen == ScreenOutput::text        ? "--screen"
+                       : screen == ScreenOutput::picture   ? "--png"
+                       : screen == ScreenOutput::animation ? "--gif"
+                                                           : "--play";
     if (raw_) {
-      if (screen != ScreenOutput::none) fail_usage("--raw does not go with --screen or --png");
+      if (screen != ScreenOutput::none) fail_usage(ByteString("--raw does not go with ") + with);
       if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --raw");
       if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --raw");
     }
     if (c_.seq) {
       if (screen != ScreenOutput::none) {
-        fail_usage(ByteString("--seq does not go with ") +
-                   (screen == ScreenOutput::text ? "--screen" : "--png"));
+        fail_usage(ByteString("--seq does not go with ") + with);
       }
       if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --seq");
       if (c_.output.utf8) fail_usage("-u (--utf8) does not go with --seq");
     }
     if (screen == ScreenOutput::none) return;
-    const char* with = screen == ScreenOutput::text ? "--screen" : "--png";
     if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
-    if (c_.output.utf8 && screen == ScreenOutput::picture) {
-      fail_usage("-u (--utf8) does not go with --png");
+    if (c_.output.utf8 && screen != ScreenOutput::text) {
+      fail_usage(ByteString("-u (--utf8) does not go with ") + with);
     }
   }
   bool lists_directories() const override { return list_; }
@@ -326,7 +329,7 @@ class Program final : public CliProgram {
       // --charset=auto is the machine from power on: the graphics set until
       // a code 14. Without --charset the file's own letters choose.
       setup.stream = make_screen_stream(c.screen, screen_set(), file);
-      setup.counted_as = "row";
+      setup.counted_as = c.screen.output == ScreenOutput::animation ? "frame" : "row";
       return setup;
     }
     make_caches();
