@@ -362,6 +362,7 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  file.set_system(&os_);
   // Outside the conversion, so that it goes after the message of a failure
   // and after the writer that borrows its file.
   TempOutput temp(files_, files_, program_.name());
@@ -585,6 +586,18 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     for (const ByteString& image : names) {
       jobs.push_back({image + ":$", "-", ImageMember{image, "$", std::nullopt}});
     }
+  } else if (const ByteString drawn = program.terminal_option(); !drawn.empty()) {
+    if (!settings.directory.empty()) {
+      return usage_error(files, program, drawn + " draws in the terminal; -d does not go with it");
+    }
+    if (names.empty()) return usage_error(files, program, "missing INPUT for " + drawn);
+    // Known before any file: a run that cannot show anything touches nothing.
+    if (!files.is_terminal(kStdout)) {
+      return usage_error(files, program,
+                         drawn + " draws in a terminal, and standard output is not one (--gif "
+                                 "makes an animation to keep)");
+    }
+    for (const ByteString& input : names) jobs.push_back({input, "-", member_of(input)});
   } else if (!settings.directory.empty()) {
     if (names.empty()) return usage_error(files, program, "no INPUT given for -d");
     // Every usage error before anything is written: a refused run creates nothing.

@@ -46,6 +46,10 @@ class CliFile {
   /// Where other files than the input and output (a font) are looked at; may
   /// be left unset, and then nothing is looked at before it is opened.
   void set_paths(platform::PathFiles* paths) { paths_ = paths; }
+  /// The system the run goes through, for a conversion that draws on the
+  /// terminal at a pace (--play); null when unset.
+  platform::Platform* system() const { return system_; }
+  void set_system(platform::Platform* os) { system_ = os; }
   /// What keeps `path` from being read as a regular file ("is a directory",
   /// "is not a regular file", the system's reason), or "" when nothing does
   /// or it does not exist (its opening then says so).
@@ -54,6 +58,7 @@ class CliFile {
  private:
   platform::TextStreams& files_;
   platform::PathFiles* paths_ = nullptr;
+  platform::Platform* system_ = nullptr;
   ByteString program_;
   ByteString path_;
   ByteString output_name_;
@@ -140,6 +145,10 @@ class CliProgram {
   /// Called once every option has been taken, before any file is touched:
   /// throws a usage error for what is wrong with the options together.
   virtual void check_options() const {}
+  /// The option that has the inputs drawn on the terminal of standard output
+  /// ("--play"), or "" when none does: each operand is then an input, drawn
+  /// there in turn, and standard output must be a terminal.
+  virtual ByteString terminal_option() const { return {}; }
   /// Whether the options ask for the directories of disk images: each operand
   /// is then an image, and its listing (IMAGE:$) goes to standard output.
   virtual bool lists_directories() const { return false; }

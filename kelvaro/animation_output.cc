@@ -5,6 +5,7 @@
 #include "screen/gif_renderer.h"
 #include "screen/paced_print.h"
 #include "screen/screen_changes.h"
+#include "screen/terminal_painter.h"
 
 namespace kelvaro {
 namespace {
@@ -50,7 +51,6 @@ class GifAnimation final : public StreamTranslator {
     printer_->finish([](long long) {});
     const long long end = printer_->end_time();
     // The screen as it ends is always shown, whatever bound was reached.
-    capped_at_ = capped_ ? capped_at_ : -1;
     capped_ = false;
     tick(end);
     put_pending(end);
@@ -128,7 +128,119 @@ class GifAnimation final : public StreamTranslator {
   std::string out_;
 };
 
+// The file drawn on the terminal at the modem's pace, by the clock: each tick
+// waits for its time, then draws the cells changed since the tick before.
+class TerminalPlay final : public StreamTranslator {
+ public:
+  TerminalPlay(ShapeFor shape_for, int background, const AnimationChoices& pace, CliFile& file)
+      : shape_for_(std::move(shape_for)), background_(background), pace_(pace), file_(file) {}
+  ~TerminalPlay() override {
+    // However the play ends, the terminal is left with its own colours and
+    // the cursor below the picture, its settings as they were.
+    if (!taken_) return;
+    if (painter_ && screen_) {
+      // Best effort: a failure here has nowhere to go.
+      const std::string end = painter_->end(screen_->rows());
+      static_cast<void>(
+          os_->write_display(reinterpret_cast<const std::uint8_t*>(end.data()), end.size()));
+    }
+    os_->give_back_display();
+  }
+  TerminalPlay(const TerminalPlay&) = delete;
+  TerminalPlay& operator=(const TerminalPlay&) = delete;
+
+  void begin() override {
+    os_ = file_.system();
+    if (!os_ || !file_.output_is_terminal()) {
+      fail_file("--play draws in a terminal, and this is not one", file_.output_name());
+    }
+    if (!os_->take_display()) fail_file("the terminal refuses to be drawn on", file_.output_name());
+    taken_ = true;
+  }
+  ByteView feed(ByteView bytes) override {
+    if (!screen_ && bytes.empty()) return {};
+    start(bytes);
+    printer_->print(as_bytes(bytes), [this](long long time) { tick(time); });
+    return {};
+  }
+  ByteView finish() override {
+    start({});
+    printer_->finish([this](long long time) { tick(time); });
+    write(painter_->end(screen_->rows()));
+    const bool clipped = painter_->clips(*screen_);
+    painter_.reset();
+    os_->give_back_display();
+    taken_ = false;
+    if (clipped) {
+      file_.warn("the terminal is smaller than the screen (" + std::to_string(screen_->width()) +
+                 " by " + std::to_string(screen_->rows()) + "): what lay beyond it was not shown");
+    }
+    return {};
+  }
+
+ private:
+  void start(ByteView first) {
+    if (screen_) return;
+    screen_.emplace(shape_for_(first));
+    printer_.emplace(*screen_, pace_.baud);
+    shown_.emplace(screen_->width(), screen_->rows());
+    start_ms_ = os_->monotonic_ms();
+    draw_all();
+  }
+  void draw_all() {
+    platform::DisplaySize size = os_->display_size();
+    // A terminal that does not say its size is taken to hold the screen.
+    if (size.columns <= 0 || size.rows <= 0) size = {screen_->width(), screen_->rows() + 1};
+    painter_.emplace(background_, size.columns, size.rows);
+    shown_->forget();
+    static_cast<void>(shown_->take_changes(*screen_));
+    write(painter_->draw_all(*screen_));
+  }
+  void tick(long long time) {
+    const std::uint64_t due = start_ms_ + static_cast<std::uint64_t>(time) * 10;
+    for (;;) {
+      stop_if_signalled();
+      const std::uint64_t now = os_->monotonic_ms();
+      if (now >= due) break;
+      os_->pause_display(static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, 50)));
+    }
+    // After a stop and continue the terminal's picture is gone, or covered.
+    if (os_->take_resumed()) {
+      draw_all();
+      return;
+    }
+    const std::vector<cbm_screen::CellRun> runs = shown_->take_changes(*screen_);
+    if (!runs.empty()) write(painter_->draw_runs(*screen_, runs));
+  }
+  void stop_if_signalled() const {
+    if (const int signal = os_->pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+  }
+  void write(const std::string& bytes) {
+    if (!os_->write_display(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+      stop_if_signalled();
+      fail_file("the terminal refuses what is drawn on it", file_.output_name());
+    }
+  }
+
+  ShapeFor shape_for_;
+  int background_;
+  AnimationChoices pace_;
+  CliFile& file_;
+  platform::Platform* os_ = nullptr;
+  bool taken_ = false;
+  std::optional<cbm_screen::Screen> screen_;
+  std::optional<cbm_screen::PacedPrint> printer_;
+  std::optional<cbm_screen::ShownScreen> shown_;
+  std::optional<cbm_screen::TerminalPainter> painter_;
+  std::uint64_t start_ms_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<StreamTranslator> make_play_stream(ShapeFor shape_for, int background,
+                                                   const AnimationChoices& pace, CliFile& file) {
+  return std::make_unique<TerminalPlay>(std::move(shape_for), background, pace, file);
+}
 
 std::unique_ptr<StreamTranslator> make_gif_stream(ShapeFor shape_for,
                                                   std::shared_ptr<cbm_screen::CellFont> font,

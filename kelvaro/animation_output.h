@@ -39,4 +39,11 @@ std::unique_ptr<StreamTranslator> make_gif_stream(ShapeFor shape_for,
                                                   const cbm_screen::PictureStyle& style,
                                                   const AnimationChoices& pace, CliFile& file);
 
+/// --play: the screen as the file draws it at `pace`, drawn on the terminal
+/// of standard output, each tick the cells that changed, on `background`. The
+/// terminal is put back however the play ends; a terminating signal (Ctrl-C)
+/// ends it at the next tick.
+std::unique_ptr<StreamTranslator> make_play_stream(ShapeFor shape_for, int background,
+                                                   const AnimationChoices& pace, CliFile& file);
+
 }  // namespace kelvaro

@@ -291,6 +291,9 @@ class Program final : public CliProgram {
       fail_usage(ByteString("-u (--utf8) does not go with ") + with);
     }
   }
+  ByteString terminal_option() const override {
+    return c_.screen.output == ScreenOutput::play ? "--play" : "";
+  }
   bool lists_directories() const override { return list_; }
   FileSetup setup(CliFile& file) override {
     FileSetup setup = plain_setup(file);

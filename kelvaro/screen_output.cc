@@ -497,6 +497,11 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
                                                      std::optional<CbmCharset> set, CliFile& file) {
   const ScreenStart start(c.shape, set, file);
+  if (c.output == ScreenOutput::play) {
+    return std::make_unique<SauceLeftOut>(make_play_stream(
+        [start](ByteView first) { return start.shape_for(first); }, c.background, c.animation,
+        file));
+  }
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(
         std::make_unique<TextScreen>(start, c.colour, c.background, file));

@@ -317,3 +317,33 @@ IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// The terminal of standard output for an animation: keys not echoed, and put
+// back by every way out, as the console's raw mode is (terminal_posix).
+bool PosixPlatform::take_display() {
+  return TerminalModes::make_raw(STDOUT_FILENO, true);
+}
+
+DisplaySize PosixPlatform::display_size() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row};
+}
+
+void PosixPlatform::pause_display(std::uint32_t ms) {
+  // A signal ends the sleep early (no SA_RESTART): the caller looks at it.
+  const timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
+  nanosleep(&wait, nullptr);
+}
+
+bool PosixPlatform::write_display(const std::uint8_t* data, std::size_t size) {
+  return write_all(STDOUT_FILENO, reinterpret_cast<const char*>(data), size);
+}
+
+void PosixPlatform::give_back_display() {
+  TerminalModes::restore_all();
+}
+
+}  // namespace platform

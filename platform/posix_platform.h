@@ -54,6 +54,12 @@ class PosixPlatform final : public Platform {
   DosError seek_end(FileHandle handle) override { return PosixFiles::seek_end(handle); }
   DosError close(FileHandle handle) override;
 
+  bool take_display() override;
+  DisplaySize display_size() override;
+  void pause_display(std::uint32_t ms) override;
+  bool write_display(const std::uint8_t* data, std::size_t size) override;
+  void give_back_display() override;
+
  private:
   /// Reads and decodes one key press; false when none came within `wait_ms`.
   bool read_key(int wait_ms);
