@@ -4,90 +4,141 @@
 
 #include "ansi/ansi_terminal.h"
 #include "ansi/cbm_screen_writer.h"
-#include "ansi/sauce.h"
-#include "ansi/screen_text.h"
+#include "failure/failure.h"
 
 namespace ansi {
 namespace {
 
-// The text with a stand-in for each character the CBM screen cannot show.
-std::u32string with_stand_ins(std::u32string text, const AnsiOptions& options,
-                              DroppedCharacters& dropped) {
-  std::u32string out;
-  std::u32string letters;
-  std::size_t line = 1;
-  std::size_t column = 1;
-  bool any = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t c = text[i];
-    letters.clear();
-    if (c >= 0x80 && options.stand_in(c, letters)) {
-      if (!any) {
-        any = true;
-        out.assign(text, 0, i);
-      }
-      if (letters.empty()) {
-        if (dropped.count++ == 0) {
-          dropped.line = line;
-          dropped.column = column;
-        }
-        out.push_back(c);
-      } else {
-        out += letters;
-      }
-    } else if (any) {
-      out.push_back(c);
-    }
-    if (c == kLineFeed) {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return any ? out : text;
+// The bytes drawn between two looks at a pending signal.
+constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+constexpr char kEndOfText = '\x1A';
+
+[[noreturn]] void fail_utf8(const Utf8Error& error) {
+  fail_file("line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
+            ": invalid UTF-8");
+}
+
+[[noreturn]] void fail_too_tall() {
+  fail_file("the screen is taller than " + std::to_string(kMaxScreenRows) + " rows");
 }
 
 }  // namespace
 
-AnsiConversion convert_ansi_screen(ByteView file, const AnsiOptions& options) {
-  AnsiConversion result;
-  const ScreenFile screen = split_screen_file(file);
+AnsiScreenReader::AnsiScreenReader(AnsiOptions options)
+    : options_(std::move(options)), decoder_(options_.utf8) {}
+
+AnsiScreenReader::~AnsiScreenReader() = default;
+
+void AnsiScreenReader::feed(ByteView bytes) {
+  const ByteView text = text_part(tail_.take(bytes));
+  if (terminal_) {
+    draw(text);
+  } else {
+    held_.append(text);
+    if (held_.size() > kHeldScreenBytes) {
+      // Too long to wait for the record: drawn as most screens are.
+      start_drawing(std::nullopt);
+      draw(held_);
+      held_ = {};
+    }
+  }
+}
+
+// What of `bytes` is the screen's text: the text ends at the first Ctrl-Z.
+ByteView AnsiScreenReader::text_part(ByteView bytes) {
+  if (text_ended_) return {};
+  const std::size_t end = bytes.find(kEndOfText);
+  if (end == ByteView::npos) return bytes;
+  text_ended_ = true;
+  return bytes.substr(0, end);
+}
+
+void AnsiScreenReader::start_drawing(const std::optional<Sauce>& sauce) {
   ScreenRules rules;
   rules.max_rows = kMaxScreenRows;
-  if (screen.sauce) {
-    if (screen.sauce->width > kMaxScreenWidth) {
-      result.error = "its SAUCE record asks for " + std::to_string(screen.sauce->width) +
-                     " columns, more than the " + std::to_string(kMaxScreenWidth) +
-                     " of the widest screen drawn; not converted";
-      return result;
-    }
-    if (screen.sauce->width > 0) rules.width = screen.sauce->width;
-    rules.ice_colours = screen.sauce->ice_colours;
+  if (sauce) {
+    if (sauce->width > 0) rules.width = sauce->width;
+    rules.ice_colours = sauce->ice_colours;
   }
+  drawn_with_ = Sauce{rules.width, rules.ice_colours};
+  terminal_ = std::make_unique<AnsiTerminal>(rules);
+}
 
-  std::u32string text;
-  if (options.utf8) {
-    std::optional<Utf8Error> bad;
-    text = decode_utf8_screen(screen.text, bad);
-    if (bad) {
-      result.error = "line " + std::to_string(bad->line) + ", column " +
-                     std::to_string(bad->column) + ": invalid UTF-8";
-      return result;
+void AnsiScreenReader::draw(ByteView text) {
+  for (std::size_t start = 0; start < text.size(); start += kPieceBytes) {
+    if (start > 0 && options_.between_pieces) options_.between_pieces();
+    characters_.clear();
+    if (!decoder_.decode(text.substr(start, kPieceBytes), characters_)) {
+      fail_utf8(*decoder_.error());
     }
-    if (options.stand_in) text = with_stand_ins(std::move(text), options, result.dropped);
-  } else {
-    text = decode_cp437_screen(screen.text);
+    draw_characters(characters_);
   }
+}
 
-  AnsiTerminal terminal(rules);
-  if (!terminal.write(text)) {
-    result.error = "the screen is taller than " + std::to_string(kMaxScreenRows) + " rows";
-    return result;
+// Draws characters, each the CBM screen cannot show replaced by its stand-in.
+void AnsiScreenReader::draw_characters(std::u32string_view text) {
+  std::u32string_view drawn = text;
+  if (options_.utf8 && options_.stand_in) {
+    drawn_.clear();
+    std::u32string letters;
+    for (const char32_t c : text) {
+      letters.clear();
+      if (c >= 0x80 && options_.stand_in(c, letters)) {
+        if (!letters.empty()) {
+          drawn_ += letters;
+        } else {
+          if (result_.dropped.count++ == 0) {
+            result_.dropped.line = line_;
+            result_.dropped.column = column_;
+          }
+          drawn_.push_back(c);
+        }
+      } else {
+        drawn_.push_back(c);
+      }
+      if (c == kLineFeed) {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+    }
+    drawn = drawn_;
   }
-  result.plan = plan_cbm_screen(terminal.canvas(), options.plan);
-  result.cbm = write_cbm_screen(result.plan, options.clear);
-  return result;
+  if (!terminal_->write(drawn)) fail_too_tall();
+}
+
+AnsiConversion AnsiScreenReader::finish() {
+  const ByteView rest = tail_.finish();
+  const std::optional<Sauce>& sauce = tail_.sauce();
+  if (!terminal_) {
+    if (sauce && sauce->width > kMaxScreenWidth) {
+      fail_file("its SAUCE record asks for " + std::to_string(sauce->width) +
+                " columns, more than the " + std::to_string(kMaxScreenWidth) +
+                " of the widest screen drawn; not converted");
+    }
+    start_drawing(sauce);
+    draw(held_);
+    held_ = {};
+  } else if (sauce && ((sauce->width > 0 ? sauce->width : 80) != drawn_with_->width ||
+                       sauce->ice_colours != drawn_with_->ice_colours)) {
+    result_.record_not_followed = sauce;
+  }
+  draw(text_part(rest));
+  if (!decoder_.finish()) fail_utf8(*decoder_.error());
+  if (!terminal_->finish()) fail_too_tall();
+  if (options_.between_pieces) options_.between_pieces();
+  result_.sequences_too_long = terminal_->sequences_too_long();
+  if (!options_.utf8) result_.utf8_hint = decoder_.hint();
+  result_.plan = plan_cbm_screen(terminal_->canvas(), options_.plan);
+  result_.cbm = write_cbm_screen(result_.plan, options_.clear);
+  return std::move(result_);
+}
+
+AnsiConversion convert_ansi_screen(ByteView file, const AnsiOptions& options) {
+  AnsiScreenReader reader(options);
+  reader.feed(file);
+  return reader.finish();
 }
 
 }  // namespace ansi

@@ -1,45 +1,28 @@
 #include "ansi/ansi_terminal.h"
 
-#include <vterm.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
-#include <optional>
-#include <string>
-#include <vector>
+#include <climits>
 
 #include "ansi/screen_text.h"
-#include "chars/cp437.h"
 
 namespace ansi {
 namespace {
 
 // The longest control sequence taken; a longer one is no sequence the PC knows.
 constexpr std::size_t kMaxSequence = 256;
+// A number larger than any screen's rows or columns, where counting stops.
+constexpr long kLargestNumber = 99999;
 
 constexpr int kDefaultForeground = 7;
 constexpr int kDefaultBackground = 0;
 
-// A colour as SGR leaves it: one of xterm's 256, or 24-bit.
-struct PenColour {
-  int index = -1;  // -1: rgb
-  Rgb rgb{};
-};
+// BBS "ANSI music": ESC [ M (or N) and the notes, up to SO (14, shown as ♫).
+constexpr char32_t kMusicEnd = 0x266B;
+constexpr std::size_t kMaxMusic = 1024;
 
-PenColour pen_colour(const VTermColor& c, int default_index) {
-  if ((c.type & VTERM_COLOR_DEFAULT_MASK) != 0) return {default_index, {}};
-  if (VTERM_COLOR_IS_INDEXED(&c)) return {c.indexed.idx, {}};
-  return {-1, {c.rgb.red, c.rgb.green, c.rgb.blue}};
-}
-
-// The PC's bright form of one of its eight colours; any other colour as it is.
-PenColour brighter(PenColour c) {
-  if (c.index >= 0 && c.index < 8) c.index += 8;
-  return c;
-}
-
-Rgb seen(PenColour c) {
-  return c.index >= 0 ? xterm_colour(c.index) : c.rgb;
-}
+constexpr char32_t kStringIntroducers[] = {U']', U'P', U'X', U'^', U'_'};
 
 bool is_parameter(char32_t c) {
   return c >= 0x30 && c <= 0x3F;
@@ -51,347 +34,397 @@ bool is_final(char32_t c) {
   return c >= 0x40 && c <= 0x7E;
 }
 
-// The numbers of a sequence's parameters: missing ones (and any that is not a
-// plain number) as -1.
-std::vector<long> parameters(std::u32string_view body) {
-  std::vector<long> out;
-  long n = -1;
-  for (const char32_t c : body) {
-    if (c == ';') {
-      out.push_back(n);
-      n = -1;
-    } else if (c >= '0' && c <= '9') {
-      n = (n < 0 ? 0 : n) * 10 + static_cast<long>(c - '0');
-      if (n > 99999) n = 99999;
-    } else {
-      n = -1;
-    }
-  }
-  out.push_back(n);
-  return out;
-}
-
-// The sequence's characters for libvterm, every number above 99999 made 99999
-// (no screen has so many rows or columns, and libvterm's counting of a longer
-// one would overflow).
-std::string ascii(std::u32string_view body) {
-  std::string out;
-  long number = -1;
-  auto flush = [&] {
-    if (number >= 0) out += std::to_string(number);
-    number = -1;
-  };
-  for (const char32_t c : body) {
-    if (c >= '0' && c <= '9') {
-      number = std::min(99999L, (number < 0 ? 0 : number) * 10 + static_cast<long>(c - '0'));
-    } else {
-      flush();
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  flush();
-  return out;
-}
-
-// BBS "ANSI music": ESC [ M (or N) and the notes, up to SO (14, shown as ♫).
-// The place after the SO when `start` begins such notes, else 0.
-constexpr char32_t kMusicEnd = 0x266B;
-constexpr std::size_t kMaxMusic = 1024;
-
-std::size_t music_end(std::u32string_view text, std::size_t start) {
-  for (std::size_t i = start; i < text.size() && i - start < kMaxMusic; ++i) {
-    if (text[i] == kMusicEnd) return i + 1;
-    if (text[i] < 0x20 || text[i] > 0x7E) return 0;
-  }
-  return 0;
+// The columns a glyph takes on the PC's screen: two for the wide forms of East
+// Asian scripts, none for a combining mark (drawn on the glyph before it, and
+// not a cell of its own), one for any other.
+int glyph_width(char32_t c) {
+  if (c < 0x300) return 1;
+  const auto u = static_cast<UChar32>(c);
+  const auto category = static_cast<std::uint32_t>(U_GET_GC_MASK(u));
+  if ((category & (U_GC_MN_MASK | U_GC_ME_MASK)) != 0) return 0;
+  const int east_asian = u_getIntPropertyValue(u, UCHAR_EAST_ASIAN_WIDTH);
+  return east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH ? 2 : 1;
 }
 
 }  // namespace
 
-struct AnsiTerminal::Vterm {
-  VTerm* vt = nullptr;
-  VTermState* state = nullptr;
-  Canvas* canvas = nullptr;
-  ScreenRules rules;
-  bool wrap_due = false;
-  bool overflowed = false;
-  std::optional<VTermPos> saved;
-  // libvterm's screen is made taller as the drawing goes down, so that it
-  // never scrolls and its work on a whole screen (an erase, a clear) stays
-  // small; at most one row more than the tallest screen, so that the cursor
-  // may stand below the last row drawn.
-  int terminal_rows = 64;
-
-  // Makes the screen hold row `row` and the row below it.
-  void reach(long row) {
-    if (row + 2 <= terminal_rows || terminal_rows > rules.max_rows) return;
-    long rows = terminal_rows;
-    while (rows < row + 2) rows *= 2;
-    terminal_rows = static_cast<int>(std::min<long>(rows, rules.max_rows + 1L));
-    vterm_set_size(vt, terminal_rows, rules.width);
-  }
-
-  ~Vterm() {
-    if (vt != nullptr) vterm_free(vt);
-  }
-
-  VTermPos cursor() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(state, &pos);
-    return pos;
-  }
-
-  bool attribute(VTermAttr attr) const {
-    VTermValue v;
-    vterm_state_get_penattr(state, attr, &v);
-    return v.boolean != 0;
-  }
-  PenColour colour(VTermAttr attr, int default_index) const {
-    VTermValue v;
-    vterm_state_get_penattr(state, attr, &v);
-    return pen_colour(v.color, default_index);
-  }
-
-  bool default_colour(VTermAttr attr) const {
-    VTermValue v;
-    vterm_state_get_penattr(state, attr, &v);
-    return (v.color.type & VTERM_COLOR_DEFAULT_MASK) != 0;
-  }
-
-  // The colours a glyph written now is seen in.
-  Cell pen_cell(char32_t glyph) const {
-    const PenColour fg = colour(VTERM_ATTR_FOREGROUND, kDefaultForeground);
-    const PenColour bg = colour(VTERM_ATTR_BACKGROUND, kDefaultBackground);
-    const bool bold = attribute(VTERM_ATTR_BOLD);
-    const bool bright_back = rules.ice_colours && attribute(VTERM_ATTR_BLINK);
-    if (attribute(VTERM_ATTR_REVERSE)) {
-      // The PC keeps the brightness with the glyph: the background's colour
-      // becomes the glyph's, made bright by bold or by iCE blink (as the art
-      // scene's reference renderer draws both together: not at all).
-      const PenColour shown = bold != bright_back ? brighter(bg) : bg;
-      return {glyph, seen(shown), seen(fg), false};
-    }
-    const bool default_background = default_colour(VTERM_ATTR_BACKGROUND) && !bright_back;
-    return {glyph, seen(bold ? brighter(fg) : fg), seen(bright_back ? brighter(bg) : bg),
-            default_background};
-  }
-
-  static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
-    auto& self = *static_cast<Vterm*>(user);
-    if (pos.row >= self.rules.max_rows) {
-      self.overflowed = true;
-      return 1;
-    }
-    const char32_t glyph = info->chars[0] != 0 ? info->chars[0] : U' ';
-    const Cell cell = self.pen_cell(glyph);
-    self.canvas->cell(pos.row, pos.col) = cell;
-    // The second column of a wide glyph is its own cell here, a blank one.
-    for (int i = 1; i < info->width && pos.col + i < self.rules.width; ++i) {
-      self.canvas->cell(pos.row, pos.col + i) =
-          Cell{U' ', cell.fg, cell.bg, cell.default_background};
-    }
-    self.wrap_due = pos.col + info->width >= self.rules.width;
-    return 1;
-  }
-
-  static int erase(VTermRect rect, int /*selective*/, void* user) {
-    auto& self = *static_cast<Vterm*>(user);
-    const Cell blank = self.pen_cell(U' ');
-    // A line is erased in the current background wherever it lies; larger
-    // erases reach only the rows drawn so far, the screen having no bottom.
-    const int end_row = rect.end_row - rect.start_row == 1
-                            ? rect.end_row
-                            : std::min(rect.end_row, self.canvas->rows());
-    for (int row = rect.start_row; row < end_row && row < self.rules.max_rows; ++row) {
-      for (int col = rect.start_col; col < rect.end_col; ++col) {
-        self.canvas->cell(row, col) = blank;
-      }
-    }
-    return 1;
-  }
-
-  static int scrollrect(VTermRect /*rect*/, int /*downward*/, int /*rightward*/, void* user) {
-    // The screen is as tall as the tallest drawing: it scrolls only when the
-    // drawing outgrows it.
-    static_cast<Vterm*>(user)->overflowed = true;
-    return 1;
-  }
-};
-
-AnsiTerminal::AnsiTerminal(ScreenRules rules)
-    : rules_(rules), canvas_(rules.width), vterm_(std::make_unique<Vterm>()) {
-  Vterm& v = *vterm_;
-  v.rules = rules;
-  v.canvas = &canvas_;
-  v.terminal_rows = std::min(v.terminal_rows, rules.max_rows + 1);
-  v.vt = vterm_new(v.terminal_rows, rules.width);
-  vterm_set_utf8(v.vt, 1);
-  v.state = vterm_obtain_state(v.vt);
-  static const VTermStateCallbacks kCallbacks = [] {
-    VTermStateCallbacks c{};
-    c.putglyph = &Vterm::putglyph;
-    c.erase = &Vterm::erase;
-    c.scrollrect = &Vterm::scrollrect;
-    return c;
-  }();
-  vterm_state_set_callbacks(v.state, &kCallbacks, &v);
-  vterm_state_reset(v.state, 1);
-}
-
-AnsiTerminal::~AnsiTerminal() = default;
-
-void AnsiTerminal::feed(std::string_view bytes) {
-  vterm_input_write(vterm_->vt, bytes.data(), bytes.size());
-}
-
-void AnsiTerminal::glyph(char32_t c) {
-  char utf8[4];
-  const int length = encode_utf8(c, utf8);
-  if (length == 0) return;
-  vterm_->wrap_due = false;
-  feed(std::string_view(utf8, static_cast<std::size_t>(length)));
-  if (vterm_->wrap_due) feed("\r\n");
-}
+AnsiTerminal::AnsiTerminal(ScreenRules rules) : rules_(rules), canvas_(rules.width) {}
 
 bool AnsiTerminal::write(std::u32string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && !vterm_->overflowed) {
-    vterm_->reach(vterm_->cursor().row);
-    const char32_t c = text[i];
-    switch (c) {
-      case kEscape:
-        i = escape_sequence(text, i);
-        continue;
-      case kLineFeed:
-        feed("\r\n");
-        break;
-      case kCarriageReturn:
-        feed("\r");
-        break;
-      case kBackspace:
-        feed("\b");
-        break;
-      case kTab:
-        feed("\t");
-        break;
-      case kBell:
-        break;
-      default:
-        glyph(c);
-        break;
-    }
-    ++i;
+  for (const char32_t c : text) {
+    if (overflowed_) break;
+    character(c);
   }
-  return !vterm_->overflowed;
+  return !overflowed_;
 }
 
-std::size_t AnsiTerminal::escape_sequence(std::u32string_view text, std::size_t start) {
-  std::size_t i = start + 1;
-  if (i >= text.size()) return i;
-  const char32_t kind = text[i];
-  if (kind == '[') return control_sequence(text, i + 1);
-  if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
-    // A string (a title, a device control...): left out up to its end, BEL or
-    // ESC backslash.
-    for (++i; i < text.size(); ++i) {
-      if (text[i] == kBell) return i + 1;
-      if (text[i] == kEscape && i + 1 < text.size() && text[i + 1] == '\\') return i + 2;
-    }
-    return i;
+bool AnsiTerminal::finish() {
+  if (mode_ == Mode::music) {
+    // Notes the text ended in, with no SO: they were text.
+    mode_ = Mode::text;
+    const std::u32string notes = std::move(music_);
+    write(notes);
   }
-  while (i < text.size() && is_intermediate(text[i])) ++i;
-  if (i >= text.size() || text[i] < 0x30 || text[i] > 0x7E) {
-    return i;  // a broken sequence: what it held so far is left out
+  mode_ = Mode::text;
+  return !overflowed_;
+}
+
+void AnsiTerminal::character(char32_t c) {
+  switch (mode_) {
+    case Mode::text:
+      text_character(c);
+      break;
+    case Mode::escape:
+      escape_character(c);
+      break;
+    case Mode::control:
+      control_character(c);
+      break;
+    case Mode::string:
+      // A string (a title, a device control...) is left out up to its end, BEL
+      // or ESC backslash.
+      if (c == kBell) mode_ = Mode::text;
+      if (c == kEscape) mode_ = Mode::string_escape;
+      break;
+    case Mode::string_escape:
+      mode_ = c == U'\\' || c == kBell ? Mode::text
+              : c == kEscape           ? Mode::string_escape
+                                       : Mode::string;
+      break;
+    case Mode::music:
+      music_character(c);
+      break;
+  }
+}
+
+void AnsiTerminal::text_character(char32_t c) {
+  switch (c) {
+    case kEscape:
+      mode_ = Mode::escape;
+      intermediate_ = false;
+      break;
+    case kLineFeed:
+      new_line();
+      break;
+    case kCarriageReturn:
+      cursor_.col = 0;
+      break;
+    case kBackspace:
+      if (cursor_.col > 0) --cursor_.col;
+      break;
+    case kTab:
+      // The stops are every eight columns; past the last stop, the last column.
+      cursor_.col = std::min(rules_.width - 1, (cursor_.col / 8 + 1) * 8);
+      break;
+    case kBell:
+      break;
+    default:
+      glyph(c);
+      break;
+  }
+}
+
+void AnsiTerminal::escape_character(char32_t c) {
+  if (c == U'[' && !intermediate_) {
+    start_sequence();
+    return;
+  }
+  if (!intermediate_ && std::ranges::find(kStringIntroducers, c) != std::end(kStringIntroducers)) {
+    mode_ = Mode::string;
+    return;
+  }
+  if (is_intermediate(c)) {
+    intermediate_ = true;
+    return;
+  }
+  mode_ = Mode::text;
+  if (c < 0x30 || c > 0x7E) {
+    // A broken sequence: what it held so far is left out, the character that
+    // broke it taken as it is.
+    text_character(c);
+    return;
   }
   // Of the two-character sequences, the PC's console software knows the
-  // cursor's save (ESC 7) and restore (ESC 8).
-  if (i == start + 1 && (text[i] == '7' || text[i] == '8')) {
-    feed(text[i] == '7' ? "\x1b"
-                          "7"
-                        : "\x1b"
-                          "8");
+  // cursor's save (ESC 7) and restore (ESC 8), its place and its pen.
+  if (intermediate_) return;
+  if (c == U'7') {
+    saved_cursor_ = cursor_;
+    saved_pen_ = pen_;
+  } else if (c == U'8') {
+    cursor_ = saved_cursor_;
+    pen_ = saved_pen_;
   }
-  return i + 1;
 }
 
-std::size_t AnsiTerminal::control_sequence(std::u32string_view text, std::size_t body_start) {
-  std::size_t i = body_start;
-  while (i < text.size() && is_parameter(text[i])) ++i;
-  const std::size_t parameters_end = i;
-  // A sequence runs through any parameter and intermediate bytes to its final
-  // byte; another byte breaks it, and it is left out up to that byte.
-  while (i < text.size() && (is_intermediate(text[i]) || is_parameter(text[i]))) ++i;
-  if (i >= text.size() || !is_final(text[i])) return i;
-  if (i == body_start && (text[i] == 'M' || text[i] == 'N')) {
-    if (const std::size_t end = music_end(text, i + 1); end != 0) return end;
-  }
-  // With intermediates (or its bytes out of order), or longer than any the PC
-  // knows, it is left out whole.
-  if (i == parameters_end && i - body_start < kMaxSequence) {
-    csi(text.substr(body_start, i + 1 - body_start));
-  }
-  return i + 1;
+void AnsiTerminal::start_sequence() {
+  mode_ = Mode::control;
+  parameters_.fill(-1);
+  parameter_count_ = 1;
+  left_out_ = false;
+  too_many_ = false;
+  intermediate_ = false;
+  sequence_length_ = 0;
 }
 
-void AnsiTerminal::csi(std::u32string_view body) {
-  const char32_t final_char = body.back();
-  const std::u32string_view parameter_text = body.substr(0, body.size() - 1);
-  // A private sequence (ESC [ ? 7 h, ESC [ = 1 h ...) is no business of the PC's.
-  if (!parameter_text.empty() && parameter_text[0] >= 0x3C) return;
-  const std::vector<long> p = parameters(parameter_text);
-  auto count = [&p] { return p[0] <= 0 ? 1L : p[0]; };
-  Vterm& v = *vterm_;
-  // The rows a move down or to a place reaches.
-  if (final_char == 'B' || final_char == 'E') v.reach(v.cursor().row + count());
-  if (final_char == 'H' || final_char == 'f' || final_char == 'd') v.reach(count() - 1);
-  switch (final_char) {
-    case 'm':
-    case 'A':
-    case 'B':
-    case 'D':
-    case 'E':
-    case 'F':
-    case 'G':
-    case 'H':
-    case 'f':
-    case 'K':
-    case 'd':
-      feed("\x1b[" + ascii(body));
-      break;
-    case 'C':
-      if (v.cursor().col + count() >= rules_.width) {
-        feed("\r\n");
+void AnsiTerminal::control_character(char32_t c) {
+  const bool first = sequence_length_++ == 0;
+  if (is_parameter(c)) {
+    // A private sequence (ESC [ ? 7 h, ESC [ = 1 h ...) is no business of the
+    // PC's; parameters after an intermediate are out of order.
+    if ((first && c >= 0x3C) || intermediate_) left_out_ = true;
+    if (left_out_) return;
+    long& n = parameters_[static_cast<std::size_t>(parameter_count_ - 1)];
+    if (c >= U'0' && c <= U'9') {
+      n = std::min(kLargestNumber, (n < 0 ? 0 : n) * 10 + static_cast<long>(c - U'0'));
+    } else if (c == U';' || c == U':') {
+      if (parameter_count_ == kMaxParameters) {
+        left_out_ = too_many_ = true;
       } else {
-        feed("\x1b[" + ascii(body));
+        ++parameter_count_;
+      }
+    } else {
+      left_out_ = true;
+    }
+    return;
+  }
+  if (is_intermediate(c)) {
+    // With intermediates it is none of the PC console's sequences.
+    intermediate_ = left_out_ = true;
+    return;
+  }
+  mode_ = Mode::text;
+  if (!is_final(c)) {
+    // A sequence runs through its parameters and intermediates to its final
+    // byte; another character breaks it, and is taken as it is.
+    text_character(c);
+    return;
+  }
+  if (too_many_) ++sequences_too_long_;
+  if (left_out_ || sequence_length_ > kMaxSequence) return;
+  if (first && (c == U'M' || c == U'N')) {
+    mode_ = Mode::music;
+    music_.clear();
+    return;
+  }
+  control_sequence(c);
+}
+
+void AnsiTerminal::music_character(char32_t c) {
+  if (c == kMusicEnd) {
+    mode_ = Mode::text;
+    return;
+  }
+  if (c >= 0x20 && c <= 0x7E && music_.size() < kMaxMusic) {
+    music_.push_back(c);
+    return;
+  }
+  // Not music: CSI M is then a sequence the PC does not act on, and the
+  // characters after it are text.
+  mode_ = Mode::text;
+  const std::u32string notes = std::move(music_);
+  music_.clear();
+  for (const char32_t note : notes) text_character(note);
+  character(c);
+}
+
+void AnsiTerminal::control_sequence(char32_t final_char) {
+  const long p = parameter(0);
+  const long count = p <= 0 ? 1 : p;
+  switch (final_char) {
+    case U'm':
+      select_graphic_rendition();
+      break;
+    case U'A':
+      move_to(cursor_.row - count, cursor_.col);
+      break;
+    case U'B':
+      move_to(cursor_.row + count, cursor_.col);
+      break;
+    case U'C':
+      if (cursor_.col + count >= rules_.width) {
+        new_line();
+      } else {
+        cursor_.col += static_cast<int>(count);
       }
       break;
-    case 'J':
-      // CSI 2 J erases in the current background as the others do, and homes
-      // the cursor.
-      feed("\x1b[" + ascii(body));
-      if (p[0] == 2) feed("\x1b[H");
+    case U'D':
+      move_to(cursor_.row, cursor_.col - count);
       break;
-    case 's':
-      v.saved = v.cursor();
+    case U'E':
+      move_to(cursor_.row + count, 0);
       break;
-    case 'u':
-      if (v.saved) {
-        feed("\x1b[" + std::to_string(v.saved->row + 1) + ";" + std::to_string(v.saved->col + 1) +
-             "H");
-      }
+    case U'F':
+      move_to(cursor_.row - count, 0);
       break;
-    case 't':
+    case U'G':
+      move_to(cursor_.row, count - 1);
+      break;
+    case U'H':
+    case U'f':
+      move_to(count - 1, parameter(1) <= 0 ? 0 : parameter(1) - 1);
+      break;
+    case U'd':
+      move_to(count - 1, cursor_.col);
+      break;
+    case U'J':
+      erase_in_display(p);
+      break;
+    case U'K':
+      erase_in_line(p);
+      break;
+    case U's':
+      place_saved_ = true;
+      saved_place_ = cursor_;
+      break;
+    case U'u':
+      if (place_saved_) cursor_ = saved_place_;
+      break;
+    case U't':
       // The 24-bit colours of the art scene's editors: 0 the background, 1 the
       // foreground, then red, green and blue.
-      if (p.size() == 4 && (p[0] == 0 || p[0] == 1) && p[1] >= 0 && p[1] <= 255 && p[2] >= 0 &&
-          p[2] <= 255 && p[3] >= 0 && p[3] <= 255) {
-        feed("\x1b[" + std::string(p[0] == 1 ? "38" : "48") + ";2;" + std::to_string(p[1]) + ";" +
-             std::to_string(p[2]) + ";" + std::to_string(p[3]) + "m");
+      if (parameter_count_ == 4 && (p == 0 || p == 1) &&
+          std::all_of(parameters_.begin() + 1, parameters_.begin() + 4,
+                      [](long v) { return v >= 0 && v <= 255; })) {
+        PenColour& colour = p == 1 ? pen_.fg : pen_.bg;
+        colour.index = PenColour::kRgb;
+        colour.rgb = {static_cast<std::uint8_t>(parameters_[1]),
+                      static_cast<std::uint8_t>(parameters_[2]),
+                      static_cast<std::uint8_t>(parameters_[3])};
       }
       break;
     default:
       break;
   }
+}
+
+void AnsiTerminal::select_graphic_rendition() {
+  for (int i = 0; i < parameter_count_; ++i) {
+    const long p = std::max(0L, parameters_[static_cast<std::size_t>(i)]);
+    if (p == 0) {
+      pen_ = {};
+    } else if (p == 1 || p == 22) {
+      pen_.bold = p == 1;
+    } else if (p == 5 || p == 25) {
+      pen_.blink = p == 5;
+    } else if (p == 7 || p == 27) {
+      pen_.reverse = p == 7;
+    } else if ((p >= 30 && p <= 37) || (p >= 40 && p <= 47)) {
+      (p < 40 ? pen_.fg : pen_.bg) = {static_cast<int>(p % 10), {}};
+    } else if ((p >= 90 && p <= 97) || (p >= 100 && p <= 107)) {
+      (p < 100 ? pen_.fg : pen_.bg) = {static_cast<int>(p % 10) + 8, {}};
+    } else if (p == 39 || p == 49) {
+      (p == 39 ? pen_.fg : pen_.bg) = {};
+    } else if (p == 38 || p == 48) {
+      // One of xterm's 256 (5;N, a number beyond them left out) or 24-bit
+      // (2;R;G;B).
+      PenColour& colour = p == 38 ? pen_.fg : pen_.bg;
+      const long kind = parameter(i + 1);
+      if (kind == 5 && i + 2 < parameter_count_) {
+        const long n = parameter(i + 2);
+        if (n >= 0 && n <= 255) colour = {static_cast<int>(n), {}};
+        i += 2;
+      } else if (kind == 2 && i + 4 < parameter_count_) {
+        const auto level = [this](int k) {
+          return static_cast<std::uint8_t>(std::clamp(parameter(k), 0L, 255L));
+        };
+        colour = {PenColour::kRgb, {level(i + 2), level(i + 3), level(i + 4)}};
+        i += 4;
+      } else if (i + 1 < parameter_count_) {
+        ++i;  // a kind of colour the PC does not know: its number is no attribute
+      }
+    }
+  }
+}
+
+void AnsiTerminal::erase_in_display(long how) {
+  const Cell blank = pen_cell(U' ');
+  // The screen has no bottom: below the cursor is every row drawn there.
+  if (how <= 0) {
+    erase_cells(cursor_.col, rules_.width);
+    canvas_.erase_rows(cursor_.row + 1, INT_MAX, blank);
+  } else if (how == 1) {
+    canvas_.erase_rows(0, cursor_.row, blank);
+    erase_cells(0, cursor_.col + 1);
+  } else if (how == 2) {
+    canvas_.erase_rows(0, INT_MAX, blank);
+    cursor_ = {};
+  }
+}
+
+void AnsiTerminal::erase_in_line(long how) {
+  if (how <= 0) {
+    erase_cells(cursor_.col, rules_.width);
+  } else if (how == 1) {
+    erase_cells(0, cursor_.col + 1);
+  } else if (how == 2) {
+    erase_cells(0, rules_.width);
+  }
+}
+
+// Columns `first` to `last` of the cursor's row, in the current background,
+// wherever the row lies.
+void AnsiTerminal::erase_cells(int first, int last) {
+  if (cursor_.row >= rules_.max_rows) return;
+  const Cell blank = pen_cell(U' ');
+  for (int col = first; col < last; ++col) canvas_.cell(cursor_.row, col) = blank;
+}
+
+void AnsiTerminal::glyph(char32_t c) {
+  int width = glyph_width(c);
+  if (width == 0) return;
+  if (width > rules_.width) width = 1;
+  if (cursor_.col + width > rules_.width) new_line();
+  if (overflowed_ || cursor_.row >= rules_.max_rows) {
+    overflowed_ = true;
+    return;
+  }
+  const Cell cell = pen_cell(c);
+  canvas_.cell(cursor_.row, cursor_.col) = cell;
+  // The second column of a wide glyph is its own cell here, a blank one.
+  for (int i = 1; i < width; ++i) {
+    canvas_.cell(cursor_.row, cursor_.col + i) =
+        Cell{U' ', cell.fg, cell.bg, cell.default_background};
+  }
+  cursor_.col += width;
+  if (cursor_.col >= rules_.width) new_line();
+}
+
+void AnsiTerminal::new_line() {
+  cursor_.col = 0;
+  // The cursor may stand one row below the tallest screen; a line beyond it
+  // would scroll, and the screen is then taller than it may be.
+  if (cursor_.row >= rules_.max_rows) {
+    overflowed_ = true;
+  } else {
+    ++cursor_.row;
+  }
+}
+
+void AnsiTerminal::move_to(long row, long col) {
+  cursor_.row = static_cast<int>(std::clamp(row, 0L, static_cast<long>(rules_.max_rows)));
+  cursor_.col = static_cast<int>(std::clamp(col, 0L, static_cast<long>(rules_.width - 1)));
+}
+
+// The colours a glyph written now is seen in.
+Cell AnsiTerminal::pen_cell(char32_t glyph) const {
+  const auto seen = [](PenColour c, int default_index, bool bright) {
+    int index = c.index == PenColour::kDefault ? default_index : c.index;
+    if (index == PenColour::kRgb) return c.rgb;
+    // The PC's bright form of one of its eight colours; any other as it is.
+    if (bright && index < 8) index += 8;
+    return xterm_colour(index);
+  };
+  const bool bright_back = rules_.ice_colours && pen_.blink;
+  if (pen_.reverse) {
+    // The PC keeps the brightness with the glyph: the background's colour
+    // becomes the glyph's, made bright by bold or by iCE blink (as the art
+    // scene's reference renderer draws both together: not at all).
+    return {glyph, seen(pen_.bg, kDefaultBackground, pen_.bold != bright_back),
+            seen(pen_.fg, kDefaultForeground, false), false};
+  }
+  const bool default_background = pen_.bg.index == PenColour::kDefault && !bright_back;
+  return {glyph, seen(pen_.fg, kDefaultForeground, pen_.bold),
+          seen(pen_.bg, kDefaultBackground, bright_back), default_background};
 }
 
 }  // namespace ansi

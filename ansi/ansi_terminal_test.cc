@@ -59,6 +59,9 @@ TEST(AnsiTerminal, PlacesGlyphsAsThePcConsoleDoes) {
        {"CB", "  D"}},
       {"the screen has no bottom", "A" + kCsi + "5BB", {"A", "", "", "", "", " B"}},
       {"forward past the last column goes to the next row", "A" + kCsi + "100CB", {"A", "B"}},
+      {"forward by the width from the first column too, as the art scene's renderer draws it",
+       kCsi + "80CX",
+       {"", "X"}},
       {"forward onto the last column stays in the row",
        std::string(70, '.') + kCsi + "9CB",
        {std::string(70, '.') + "         B"}},
@@ -126,6 +129,9 @@ TEST(AnsiTerminal, ColoursAsThePcShowsThem) {
       {"reverse swaps", kCsi + "7;31;44m", false, 4, 1},
       {"reverse keeps bold with the glyph", kCsi + "1;7;32;41m", false, 9, 2},
       {"reverse of the defaults", kCsi + "7m", false, 0, 7},
+      {"iCE blink with reverse: the bright background becomes the glyph's", kCsi + "5;7;37;44m",
+       true, 12, 7},
+      {"iCE blink and bold with reverse: neither brightens", kCsi + "1;5;7;37;44m", true, 4, 7},
       {"90-97 and 100-107", kCsi + "91;104m", false, 9, 12},
       {"39 and 49 are the defaults again", kCsi + "31;44m" + kCsi + "39;49m", false, 7, 0},
   };
@@ -160,6 +166,69 @@ TEST(AnsiTerminal, ErasesInTheCurrentBackground) {
   EXPECT_EQ(cleared.at(0, 0).bg, kPcColours[4]);
   EXPECT_EQ(cleared.at(0, 79).bg, kPcColours[4]);
   EXPECT_EQ(cleared.at(0, 0).fg, kPcColours[1]);
+}
+
+TEST(AnsiTerminal, ErasesALineBelowTheRowsDrawn) {
+  const Canvas canvas = draw(kCsi + "5B" + kCsi + "44m" + kCsi + "K");
+  ASSERT_EQ(canvas.rows(), 6);
+  EXPECT_TRUE(canvas.at(4, 0).default_background);
+  EXPECT_EQ(canvas.at(5, 0).bg, kPcColours[4]);
+  EXPECT_EQ(canvas.at(5, 79).bg, kPcColours[4]);
+}
+
+// An erase leaves blank rows in its colour; rows that come below them later are
+// the PC's default again, and rows drawn over an erase hold their own cells.
+TEST(AnsiTerminal, ErasedRowsKeepTheirColourAsTheScreenGrows) {
+  const Canvas canvas = draw("AB\r\nCD\r\nEF" + kCsi + "2;2H" + kCsi + "44m" + kCsi + "J" + kCsi +
+                             "0m" + kCsi + "6;1HX" + kCsi + "3;1HY");
+  EXPECT_EQ(rows_of(canvas), (std::vector<std::string>{"AB", "C", "Y", "", "", "X"}));
+  EXPECT_TRUE(canvas.at(1, 0).default_background);
+  EXPECT_EQ(canvas.at(1, 1).bg, kPcColours[4]);
+  EXPECT_EQ(canvas.at(2, 1).bg, kPcColours[4]);  // Y's row, drawn over the erase
+  EXPECT_TRUE(canvas.at(2, 0).default_background);
+  EXPECT_TRUE(canvas.at(3, 0).default_background);  // below the rows the erase reached
+  // Erasing above, and the whole screen, blank every row drawn however many
+  // times it is done.
+  std::string storm = "A" + kCsi + "40;1HB" + kCsi + "42m";
+  for (int i = 0; i < 100; ++i) storm += kCsi + "1J" + kCsi + "J" + kCsi + "2J";
+  const Canvas stormed = draw(storm + "C");
+  EXPECT_EQ(stormed.rows(), 40);
+  EXPECT_EQ(rows_of(stormed)[0], "C");
+  EXPECT_EQ(stormed.at(39, 0).bg, kPcColours[2]);
+  EXPECT_EQ(stormed.at(39, 0).glyph, U' ');
+}
+
+// libvterm 0.1.4, once the drawing's library, overran its memory on a sequence of
+// 17 parameters; the PC knows none longer than 16.
+TEST(AnsiTerminal, LeavesOutASequenceOfMoreParametersThanThePcKnows) {
+  AnsiTerminal terminal({});
+  ASSERT_TRUE(terminal.write(decode_cp437_screen(kCsi + std::string(15, ';') + "31mA" + kCsi +
+                                                 std::string(16, ';') + "32mB" + kCsi +
+                                                 std::string(5000, ';') + "HC")));
+  EXPECT_EQ(rows_of(terminal.canvas()), (std::vector<std::string>{"ABC"}));
+  EXPECT_EQ(terminal.canvas().at(0, 1).fg, kPcColours[1]);
+  EXPECT_EQ(terminal.sequences_too_long(), 2u);
+}
+
+// Sequences cut anywhere between two writes draw as they do whole.
+TEST(AnsiTerminal, TakesTheTextInPieces) {
+  const std::string bytes = "A" + kCsi + "31;44mB" + kCsi +
+                            "MFT120O2C\x0e"
+                            "C\x1b]0;title\x07" +
+                            kCsi + "3;5HD" + kCsi + "MAB";
+  const std::u32string text = decode_cp437_screen(bytes);
+  AnsiTerminal whole({});
+  ASSERT_TRUE(whole.write(text));
+  ASSERT_TRUE(whole.finish());
+  EXPECT_EQ(rows_of(whole.canvas()), (std::vector<std::string>{"ABC", "", "    DAB"}));
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    AnsiTerminal pieces({});
+    ASSERT_TRUE(pieces.write(std::u32string_view(text).substr(0, cut)));
+    ASSERT_TRUE(pieces.write(std::u32string_view(text).substr(cut)));
+    ASSERT_TRUE(pieces.finish());
+    ASSERT_EQ(rows_of(pieces.canvas()), rows_of(whole.canvas())) << "cut at " << cut;
+    EXPECT_EQ(pieces.canvas().at(0, 1), whole.canvas().at(0, 1)) << "cut at " << cut;
+  }
 }
 
 // Where the background is still the PC's default, and where the file chose one

@@ -1,5 +1,7 @@
 #include "ansi/sauce.h"
 
+#include <algorithm>
+
 namespace ansi {
 namespace {
 
@@ -7,6 +9,7 @@ constexpr std::size_t kRecordBytes = 128;
 constexpr std::size_t kCommentLineBytes = 64;
 constexpr ByteView kRecordId = "SAUCE00";
 constexpr ByteView kCommentId = "COMNT";
+constexpr char kEndOfText = '\x1A';
 
 // Offsets inside the record, after the id and the texts of title, author,
 // group and date.
@@ -29,31 +32,69 @@ std::uint8_t byte_at(ByteView record, std::size_t offset) {
 
 }  // namespace
 
+std::optional<SauceTail> find_sauce_tail(ByteView bytes) {
+  if (bytes.size() < kRecordBytes) return std::nullopt;
+  const ByteView record = bytes.substr(bytes.size() - kRecordBytes);
+  if (!record.starts_with(kRecordId)) return std::nullopt;
+  ByteView before = bytes.substr(0, bytes.size() - kRecordBytes);
+  const std::size_t lines = byte_at(record, kComments);
+  const std::size_t comment_bytes = kCommentId.size() + kCommentLineBytes * lines;
+  if (lines > 0 && before.size() >= comment_bytes &&
+      before.substr(before.size() - comment_bytes, kCommentId.size()) == kCommentId) {
+    before.remove_suffix(comment_bytes);
+  }
+  if (!before.ends_with(kEndOfText)) return std::nullopt;
+  SauceTail tail;
+  tail.bytes = bytes.size() - before.size() + 1;
+  if (byte_at(record, kDataType) == kCharacterData &&
+      byte_at(record, kFileType) <= kLastScreenFileType) {
+    tail.sauce.width = byte_at(record, kTInfo1) | (byte_at(record, kTInfo1 + 1) << 8);
+    tail.sauce.ice_colours = (byte_at(record, kFlags) & 1) != 0;
+  }
+  return tail;
+}
+
 ScreenFile split_screen_file(ByteView file) {
   ScreenFile result;
   ByteView text = file;
-  if (file.size() >= kRecordBytes &&
-      file.substr(file.size() - kRecordBytes, kRecordId.size()) == kRecordId) {
-    const ByteView record = file.substr(file.size() - kRecordBytes);
-    text = file.substr(0, file.size() - kRecordBytes);
-    const std::size_t comment_bytes =
-        kCommentId.size() + kCommentLineBytes * byte_at(record, kComments);
-    if (byte_at(record, kComments) > 0 && text.size() >= comment_bytes &&
-        text.substr(text.size() - comment_bytes, kCommentId.size()) == kCommentId) {
-      text.remove_suffix(comment_bytes);
-    }
-    Sauce sauce;
-    const std::uint8_t data_type = byte_at(record, kDataType);
-    const std::uint8_t file_type = byte_at(record, kFileType);
-    if (data_type == kCharacterData && file_type <= kLastScreenFileType) {
-      sauce.width = byte_at(record, kTInfo1) | (byte_at(record, kTInfo1 + 1) << 8);
-      sauce.ice_colours = (byte_at(record, kFlags) & 1) != 0;
-    }
-    result.sauce = sauce;
+  if (const std::optional<SauceTail> tail = find_sauce_tail(file)) {
+    text.remove_suffix(tail->bytes);
+    result.sauce = tail->sauce;
   }
-  if (const std::size_t end = text.find('\x1A'); end != ByteView::npos) text = text.substr(0, end);
+  if (const std::size_t end = text.find(kEndOfText); end != ByteView::npos) {
+    text = text.substr(0, end);
+  }
   result.text = text;
   return result;
+}
+
+ByteView SauceTailCut::take(ByteView bytes) {
+  const auto window_start = [](std::size_t size) {
+    return size > kMaxSauceTail ? size - kMaxSauceTail : 0;
+  };
+  if (held_.empty()) {
+    // Nothing held: the bytes go on at once up to a Ctrl-Z that may begin the
+    // tail.
+    const std::size_t z = bytes.find(kEndOfText, window_start(bytes.size()));
+    if (z == ByteView::npos) return bytes;
+    held_.assign(bytes.substr(z));
+    return bytes.substr(0, z);
+  }
+  held_.append(bytes);
+  std::size_t z = held_.find(kEndOfText, window_start(held_.size()));
+  if (z == ByteString::npos) z = held_.size();
+  out_.assign(held_, 0, z);
+  held_.erase(0, z);
+  return out_;
+}
+
+ByteView SauceTailCut::finish() {
+  ByteView rest = held_;
+  if (const std::optional<SauceTail> tail = find_sauce_tail(rest)) {
+    rest.remove_suffix(tail->bytes);
+    sauce_ = tail->sauce;
+  }
+  return rest;
 }
 
 }  // namespace ansi

@@ -42,20 +42,80 @@ std::u32string decode_cp437_screen(ByteView bytes) {
 }
 
 std::u32string decode_utf8_screen(ByteView bytes, std::optional<Utf8Error>& error) {
+  ScreenTextDecoder decoder(true);
   std::u32string out;
   out.reserve(bytes.size());
-  std::size_t line = 1;
-  std::size_t column = 1;
+  if (decoder.decode(bytes, out)) decoder.finish();
+  error = decoder.error();
+  return out;
+}
+
+namespace {
+
+constexpr ByteView kByteOrderMarkBytes = "\xEF\xBB\xBF";
+
+// The bytes of the UTF-8 character that `lead` starts (1 for a byte that
+// starts none: decode_utf8 then says so).
+std::size_t utf8_length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+// How many bytes at the end of `bytes` start a character that may yet be
+// finished: a lead byte and only continuation bytes after it, fewer than it
+// asks for.
+std::size_t unfinished_tail(ByteView bytes) {
+  const std::size_t n = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const std::uint8_t b = to_byte(bytes[n - back]);
+    if (b >= 0x80 && b <= 0xBF) continue;
+    return utf8_length(b) > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ScreenTextDecoder::decode(ByteView bytes, std::u32string& out) {
+  if (error_) return false;
+  if (!utf8_) {
+    if (head_.size() < kByteOrderMarkBytes.size()) {
+      head_.append(bytes.substr(0, kByteOrderMarkBytes.size() - head_.size()));
+    }
+    for (const char c : bytes) {
+      const std::uint8_t b = to_byte(c);
+      out.push_back(b < 32 ? control(b) : cp437_code_point(b));
+    }
+    if (!not_utf8_) check_utf8(bytes);
+    return true;
+  }
+  decode_utf8_text(bytes, out);
+  return !error_;
+}
+
+// Reads `bytes` after those pending as UTF-8, keeping a character cut at the
+// end for the next piece.
+void ScreenTextDecoder::decode_utf8_text(ByteView bytes, std::u32string& out) {
+  ByteString joined;
+  if (!pending_.empty()) {
+    joined = pending_ + ByteString(bytes);
+    bytes = joined;
+  }
+  const std::size_t whole = bytes.size() - unfinished_tail(bytes);
   std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const Utf8Char ch = decode_utf8(bytes.substr(pos));
+  while (pos < whole) {
+    const Utf8Char ch = decode_utf8(bytes.substr(pos, whole - pos));
     if (ch.code_point == 0 && bytes[pos] != '\0') {
-      error = Utf8Error{line, column};
-      return out;
+      error_ = Utf8Error{line_, column_};
+      return;
     }
     pos += ch.length;
     const char32_t c = ch.code_point;
-    if (c == kByteOrderMark && out.empty() && pos == ch.length) continue;
+    const bool first = at_start_;
+    at_start_ = false;
+    if (c == kByteOrderMark && first) continue;
     if (c < 32) {
       out.push_back(control(c));
     } else if (c == 0x7F) {
@@ -64,13 +124,51 @@ std::u32string decode_utf8_screen(ByteView bytes, std::optional<Utf8Error>& erro
       out.push_back(c);
     }
     if (c == kLineFeed) {
-      ++line;
-      column = 1;
+      ++line_;
+      column_ = 1;
     } else {
-      ++column;
+      ++column_;
     }
   }
-  return out;
+  pending_.assign(bytes.substr(whole));
+}
+
+// Whether code page 437 text would be well-formed UTF-8 too.
+void ScreenTextDecoder::check_utf8(ByteView bytes) {
+  ByteString joined;
+  if (!pending_.empty()) {
+    joined = pending_ + ByteString(bytes);
+    bytes = joined;
+  }
+  const std::size_t whole = bytes.size() - unfinished_tail(bytes);
+  for (std::size_t i = 0; i < whole;) {
+    if (to_byte(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Char c = decode_utf8(bytes.substr(i, whole - i));
+    if (c.code_point == 0) {
+      not_utf8_ = true;
+      pending_.clear();
+      return;
+    }
+    beyond_ascii_ = true;
+    i += c.length;
+  }
+  pending_.assign(bytes.substr(whole));
+}
+
+bool ScreenTextDecoder::finish() {
+  if (pending_.empty()) return !error_;
+  if (utf8_ && !error_) error_ = Utf8Error{line_, column_};
+  if (!utf8_) not_utf8_ = true;
+  pending_.clear();
+  return !error_;
+}
+
+Utf8Hint ScreenTextDecoder::hint() const {
+  if (head_ == kByteOrderMarkBytes) return Utf8Hint::byte_order_mark;
+  return beyond_ascii_ && !not_utf8_ ? Utf8Hint::well_formed : Utf8Hint::none;
 }
 
 }  // namespace ansi

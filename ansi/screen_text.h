@@ -42,4 +42,45 @@ struct Utf8Error {
 /// byte starts no well-formed character.
 std::u32string decode_utf8_screen(ByteView bytes, std::optional<Utf8Error>& error);
 
+/// What says that text read as code page 437 is UTF-8.
+enum class Utf8Hint {
+  none,
+  byte_order_mark,  ///< it starts with UTF-8's byte-order mark
+  well_formed,      ///< it is well-formed UTF-8 with characters beyond ASCII
+};
+
+/// The characters of a screen's text as its bytes come, in pieces cut anywhere,
+/// as decode_cp437_screen and decode_utf8_screen decode it whole.
+class ScreenTextDecoder {
+ public:
+  explicit ScreenTextDecoder(bool utf8) : utf8_(utf8) {}
+
+  /// Appends the characters of the next bytes to `out`; a UTF-8 character cut
+  /// at the end is finished by the next call. Returns false once a byte starts
+  /// no well-formed character (error() says where); nothing more is decoded.
+  bool decode(ByteView bytes, std::u32string& out);
+  /// After the last byte: false (error() set) when the text ends inside a
+  /// UTF-8 character.
+  bool finish();
+  const std::optional<Utf8Error>& error() const { return error_; }
+  /// For code page 437 text, once it is finished: whether it looks like UTF-8.
+  Utf8Hint hint() const;
+
+ private:
+  void decode_utf8_text(ByteView bytes, std::u32string& out);
+  void check_utf8(ByteView bytes);
+
+  bool utf8_;
+  // The start of a UTF-8 character that the next bytes finish.
+  ByteString pending_;
+  bool at_start_ = true;
+  std::size_t line_ = 1;
+  std::size_t column_ = 1;
+  std::optional<Utf8Error> error_;
+  // Code page 437 text read as UTF-8 on the side, for the hint.
+  ByteString head_;
+  bool beyond_ascii_ = false;
+  bool not_utf8_ = false;
+};
+
 }  // namespace ansi

@@ -8,6 +8,9 @@
    kelvaro -u on the same file.
 3. The peak resident memory of --screen on 1 GiB streamed through a pipe,
    and on a long run of cursor-downs (blank rows scrolled off) then a letter.
+4. Whole-screen operations on the tallest, widest screen (--rows=1000
+   --width=80): 1 MiB of clears, and of clears each after a row drawn at the
+   bottom, against 1 MiB of letters on the same screen.
 
 Prints the medians, the ratios and whether each target is met.
 """
@@ -32,6 +35,7 @@ TARGET_PNG_X_ANSILOVE = 1.0
 TARGET_SCREEN_X_UTF8 = 3.0
 TARGET_RSS_KIB = 8192
 TARGET_FLAT_RATIO = 1.2
+TARGET_CLEARS_X_LETTERS = 3.0
 
 
 def ansi_screen(seed):
@@ -152,6 +156,28 @@ def main():
         print(f"Peak memory of --screen on 1 and 16 MiB of cursor-downs, then a letter: "
               f"{peaks[0]} and {peaks[1]} KiB   ratio {ratio:4.2f}   target < "
               f"{TARGET_FLAT_RATIO}: {verdict(ratio < TARGET_FLAT_RATIO)}")
+
+        # A clear costs the rows used since the last one, not the whole screen.
+        tall = ["--screen", "--rows=1000", "--width=80"]
+        storms = {
+            "letters": b"ABCDEFGHIJ" * (MIB // 10),
+            "clears": b"\x93" * MIB,
+            "clears after a row at the bottom": (b"\x93" + b"\x11" * 999 + b"A") * (MIB // 1001),
+        }
+        times = {}
+        for name, data in storms.items():
+            path = os.path.join(work, "storm.seq")
+            with open(path, "wb") as f:
+                f.write(data)
+            times[name] = median_time([kelvaro, "-f"] + tall + [path, "out.txt"], runs, work)
+        print(f"\n1 MiB on a screen of 1000 rows of 80, median of {runs} runs")
+        for name, t in times.items():
+            line = f"  {name:38s} {t * 1000:8.1f} ms"
+            if name != "letters":
+                ratio = t / times["letters"]
+                line += (f"   ratio {ratio:5.2f}   target < {TARGET_CLEARS_X_LETTERS}: "
+                         f"{verdict(ratio < TARGET_CLEARS_X_LETTERS)}")
+            print(line)
 
 if __name__ == "__main__":
     main()

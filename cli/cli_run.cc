@@ -155,7 +155,7 @@ class Runner {
   /// The whole of a file, read as an input is, failing past `limit` bytes.
   ByteString read_whole(const ByteString& path, std::size_t limit);
   /// Opens the input of a job: a file, or a file of a disk image.
-  void attach_input(LineReader& reader, const Job& job);
+  void attach_input(LineReader& reader, const Job& job, CliFile& file);
 
   platform::Platform& os_;
   platform::CommandLineFiles& files_;
@@ -266,8 +266,7 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   ByteString bytes;
   for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
     if (bytes.size() + block.size() > limit) {
-      fail_on(path,
-              "is larger than any disk image (" + ByteString(cbm_disk::image_sizes_text()) + ")");
+      fail_on(path, "is larger than any disk image: " + ByteString(cbm_disk::image_sizes_text()));
     }
     bytes += block;
     end_if_signalled();
@@ -276,9 +275,11 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   return bytes;
 }
 
-void Runner::attach_input(LineReader& reader, const Job& job) {
+void Runner::attach_input(LineReader& reader, const Job& job, CliFile& file) {
   if (job.member) {
-    reader.attach_bytes(images_.bytes_of(*job.member));
+    ByteString kind_name;
+    reader.attach_bytes(images_.bytes_of(*job.member, &kind_name));
+    if (!kind_name.empty()) file.set_kind_name(kind_name);
     return;
   }
   // An image given whole where a text is wanted would be read as one, to no
@@ -363,6 +364,7 @@ bool Runner::convert(const Job& job) {
   file.set_output_name(output_name);
   file.set_paths(&files_);
   file.set_system(&os_);
+  file.set_signal_check([this] { end_if_signalled(); });
   // Outside the conversion, so that it goes after the message of a failure
   // and after the writer that borrows its file.
   TempOutput temp(files_, files_, program_.name());
@@ -372,7 +374,7 @@ bool Runner::convert(const Job& job) {
     // Each file is held from the moment it is open, so that any failure after
     // closes it.
     LineReader reader(run_, kCliBlockBytes);
-    attach_input(reader, job);
+    attach_input(reader, job, file);
     if (setup.examine) examine_start(reader, setup);
     LineWriter writer(run_, kCliBlockBytes);
     const platform::FileHandle output =
@@ -573,7 +575,9 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
   // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
   // whole name exists.
   const auto member_of = [&files](const ByteString& operand) {
-    return image_member(operand, files.info(operand).kind != platform::PathInfo::Kind::missing);
+    return image_member(operand, [&files](const ByteString& path) {
+      return files.info(path).kind != platform::PathInfo::Kind::missing;
+    });
   };
   int status = kCliDone;
   Runner runner(os, files, program, settings);

@@ -25,6 +25,10 @@ class CliFile {
       : files_(files), program_(program), path_(path) {}
 
   const ByteString& path() const { return path_; }
+  /// The name whose extension tells what kind of file it is: the path, or for
+  /// a file inside a disk image its name with its type ("intro.prg").
+  const ByteString& kind_name() const { return kind_name_.empty() ? path_ : kind_name_; }
+  void set_kind_name(ByteView name) { kind_name_ = ByteString(name); }
   /// The number of the line being converted, from 1.
   std::uint64_t line() const { return lines_done_ + 1; }
   std::uint64_t lines_done() const { return lines_done_; }
@@ -54,6 +58,12 @@ class CliFile {
   /// "is not a regular file", the system's reason), or "" when nothing does
   /// or it does not exist (its opening then says so).
   ByteString regular_file_fault(ByteView path) const;
+  /// Ends the run (it throws) when a signal that ends it is pending: for a
+  /// conversion's own long loops, between the blocks the command line reads.
+  void stop_if_signalled() const {
+    if (signal_check_) signal_check_();
+  }
+  void set_signal_check(std::function<void()> check) { signal_check_ = std::move(check); }
 
  private:
   platform::TextStreams& files_;
@@ -61,10 +71,12 @@ class CliFile {
   platform::Platform* system_ = nullptr;
   ByteString program_;
   ByteString path_;
+  ByteString kind_name_;
   ByteString output_name_;
   ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
   bool output_is_terminal_ = false;
+  std::function<void()> signal_check_;
 };
 
 /// A conversion of the whole input at once, for an output that is not made of

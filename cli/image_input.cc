@@ -26,18 +26,30 @@ ByteString why_not_read(const DirEntry& e) {
   return "is a " + type + " file; only SEQ, PRG and USR files are read";
 }
 
+// The file's name for what tells its kind from its name: the Linux name with
+// its type as the extension.
+ByteString type_named(const DirEntry& e) {
+  const ByteString type(cbm_disk::file_type_name(e.type_code()));
+  ByteString name = cbm_disk::linux_file_name(e.visible_name()) + ".";
+  for (const char c : type) name += static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
 }  // namespace
 
-std::optional<ImageMember> image_member(ByteView operand, bool operand_exists) {
-  if (operand_exists) return std::nullopt;
+std::optional<ImageMember> image_member(ByteView operand,
+                                        const std::function<bool(const ByteString&)>& exists) {
+  if (exists(ByteString(operand))) return std::nullopt;
+  std::optional<ImageMember> first;
   for (std::size_t colon = operand.find(':'); colon != ByteView::npos;
        colon = operand.find(':', colon + 1)) {
-    if (cbm_disk::has_image_extension(operand.substr(0, colon))) {
-      return ImageMember{ByteString(operand.substr(0, colon)),
-                         ByteString(operand.substr(colon + 1)), std::nullopt};
-    }
+    if (!cbm_disk::has_image_extension(operand.substr(0, colon))) continue;
+    ImageMember member{ByteString(operand.substr(0, colon)), ByteString(operand.substr(colon + 1)),
+                       std::nullopt};
+    if (exists(member.image)) return member;
+    if (!first) first = std::move(member);
   }
-  return std::nullopt;
+  return first;
 }
 
 const cbm_disk::DiskImage& ImageInputs::image(const ByteString& path) {
@@ -53,17 +65,21 @@ const cbm_disk::DiskImage& ImageInputs::image(const ByteString& path) {
   return *image_;
 }
 
-ByteString ImageInputs::bytes_of(const ImageMember& member) {
+ByteString ImageInputs::bytes_of(const ImageMember& member, ByteString* kind_name) {
   const cbm_disk::DiskImage& disk = image(member.image);
+  const auto read = [&disk, kind_name](const DirEntry& e) {
+    if (kind_name) *kind_name = type_named(e);
+    return disk.read_file(e);
+  };
   try {
-    if (member.entry) return disk.read_file(disk.entries().at(*member.entry));
+    if (member.entry) return read(disk.entries().at(*member.entry));
     if (member.name == "$") return disk.listing();
     if (member.name.empty()) fail_file("no file name after the image's ':'");
     const CbmNamePattern pattern = pattern_of(member.name);
     const DirEntry* unreadable = nullptr;
     for (const DirEntry& e : disk.entries()) {
       if (!pattern.matches(e.visible_name())) continue;
-      if (e.is_data_file()) return disk.read_file(e);
+      if (e.is_data_file()) return read(e);
       if (!unreadable) unreadable = &e;
     }
     if (unreadable && !pattern.has_wildcard()) fail_file(why_not_read(*unreadable));

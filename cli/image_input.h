@@ -25,10 +25,12 @@ struct ImageMember {
   std::optional<std::size_t> entry;
 };
 
-/// The image and the name of `operand` when it has the form IMAGE.d64:NAME
-/// (split at the first such colon), else nothing. `operand_exists` tells
-/// whether the operand as a whole names a file, which then wins.
-std::optional<ImageMember> image_member(ByteView operand, bool operand_exists);
+/// The image and the name of `operand` when it has the form IMAGE.d64:NAME,
+/// else nothing. When the operand as a whole names a file (`exists`), that
+/// file wins; else the split is at the first colon after an image's
+/// extension whose image exists, or at the first such colon when none does.
+std::optional<ImageMember> image_member(ByteView operand,
+                                        const std::function<bool(const ByteString&)>& exists);
 
 /// One file of an image that -d converts, with the output it goes to.
 struct DirectoryMember {
@@ -48,9 +50,11 @@ class ImageInputs {
   /// The image at `path`. Throws a RunFailure (fail_file) about the image when it cannot be
   /// read or is none.
   const cbm_disk::DiskImage& image(const ByteString& path);
-  /// The bytes of a member: a file's data or the directory's listing. Throws
+  /// The bytes of a member: a file's data or the directory's listing; for a
+  /// file, `kind_name` (when given) is set to its name with its type as the
+  /// extension ("intro.prg"), for what tells a file's kind by its name. Throws
   /// a RunFailure (fail_file) when there is no such file or it cannot be read.
-  ByteString bytes_of(const ImageMember& member);
+  ByteString bytes_of(const ImageMember& member, ByteString* kind_name = nullptr);
   /// The files of the image `operand` (IMAGE or IMAGE:NAME) that -d converts
   /// into `directory`, each output named by its CBM name with `extension`
   /// and none of them one of `taken` (which they join). Throws a RunFailure (fail_file).

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ansi/ansi_conversion.h"
-#include "ansi/sauce.h"
+#include "ansi/ansi_terminal.h"
 #include "chars/cbm_palette.h"
 #include "chars/cp437.h"
 #include "cli/screen_values.h"
@@ -62,64 +62,43 @@ void check_ansi_options(const AnsiChoices& choices, const TextChoices& text) {
 
 namespace {
 
-// The largest screen file read: an ANSI screen is a few kilobytes, the longest
-// animations a few hundred.
-constexpr std::size_t kMaxScreenFileBytes = std::size_t{16} << 20;
-
-constexpr ByteView kByteOrderMark = "\xEF\xBB\xBF";
-
-// Whether `text` is valid UTF-8 with a character beyond ASCII.
-bool utf8_beyond_ascii(ByteView text) {
-  bool beyond = false;
-  for (std::size_t i = 0; i < text.size();) {
-    if (to_byte(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const Utf8Char c = decode_utf8(text.substr(i));
-    if (c.code_point == 0) return false;
-    beyond = true;
-    i += c.length;
-  }
-  return beyond;
-}
-
-// The screen file gathered whole (its SAUCE record is at its end), converted
-// after its last byte.
+// The screen file converted as it is read (ansi/ansi_conversion.h), the CBM
+// screen written after its last byte.
 class AnsiScreenStream final : public StreamTranslator {
  public:
   AnsiScreenStream(ansi::AnsiOptions options, CliFile& file)
-      : options_(std::move(options)), file_(file) {}
+      : width_(options.plan.width), file_(file), reader_(with_signal_check(std::move(options))) {}
 
   ByteView feed(ByteView bytes) override {
-    if (bytes.size() > kMaxScreenFileBytes - input_.size()) {
-      fail_file("too large for an ANSI screen (over " + std::to_string(kMaxScreenFileBytes >> 20) +
-                " MiB)");
-    }
-    input_.append(bytes);
+    reader_.feed(bytes);
     return {};
   }
 
   ByteView finish() override {
-    const ansi::AnsiConversion screen = ansi::convert_ansi_screen(input_, options_);
-    if (!screen.error.empty()) fail_file(screen.error);
+    const ansi::AnsiConversion screen = reader_.finish();
     if (const ansi::DroppedCharacters& d = screen.dropped; d.count > 0) {
       file_.warn(dropped_characters_warning(d.count, d.line, d.column));
     }
-    if (!options_.utf8) {
-      const ByteView text = ansi::split_screen_file(input_).text;
-      if (text.starts_with(kByteOrderMark)) {
-        file_.warn(utf8_suggestion(true));
-      } else if (utf8_beyond_ascii(text)) {
-        file_.warn(utf8_suggestion(false));
-      }
+    if (screen.utf8_hint != ansi::Utf8Hint::none) {
+      file_.warn(utf8_suggestion(screen.utf8_hint == ansi::Utf8Hint::byte_order_mark));
+    }
+    if (const std::uint64_t n = screen.sequences_too_long; n > 0) {
+      file_.warn(std::to_string(n) + " control sequence" + (n == 1 ? "" : "s") + " of more than " +
+                 std::to_string(ansi::AnsiTerminal::kMaxParameters) + " parameters left out");
+    }
+    if (const std::optional<ansi::Sauce>& record = screen.record_not_followed) {
+      file_.warn("its SAUCE record asks for " +
+                 (record->width > 0 ? std::to_string(record->width) : ByteString("80")) +
+                 " columns" + (record->ice_colours ? " with iCE colours" : "") +
+                 ", but a screen file over " + std::to_string(ansi::kHeldScreenBytes >> 20) +
+                 " MiB is drawn as it comes, 80 columns wide and blink as blink");
     }
     // The rows of the screen are its lines, for -v.
     *file_.lines_done_counter() = static_cast<std::uint64_t>(screen.plan.rows);
     if (const std::uint64_t n = screen.plan.cells_lost; n > 0) {
       file_.warn(std::to_string(n) + " non-blank cell" + (n == 1 ? "" : "s") + " beyond column " +
-                 std::to_string(options_.plan.width) + " left out" +
-                 (options_.plan.width < 80 ? " (--width=80 keeps 80 columns)" : ""));
+                 std::to_string(width_) + " left out" +
+                 (width_ < 80 ? " (--width=80 keeps 80 columns)" : ""));
     }
     // The background as kelvaro --background takes it, to show the screen.
     file_.set_verbose_note(
@@ -130,9 +109,14 @@ class AnsiScreenStream final : public StreamTranslator {
   }
 
  private:
-  ansi::AnsiOptions options_;
+  ansi::AnsiOptions with_signal_check(ansi::AnsiOptions options) {
+    options.between_pieces = [this] { file_.stop_if_signalled(); };
+    return options;
+  }
+
+  int width_;
   CliFile& file_;
-  ByteString input_;
+  ansi::AnsiScreenReader reader_;
   ByteString out_;
 };
 

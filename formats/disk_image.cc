@@ -73,8 +73,7 @@ DiskImage::DiskImage(ByteString bytes) : bytes_(std::move(bytes)) {
   }
   if (!layout) {
     throw ImageFault{"is " + std::to_string(bytes_.size()) +
-                     " bytes, not the size of a disk image (" + ByteString(image_sizes_text()) +
-                     ")"};
+                     " bytes, not the size of a disk image: " + ByteString(image_sizes_text())};
   }
   kind_ = layout->kind;
   tracks_ = layout->tracks;

@@ -52,20 +52,23 @@ TEST(DiskImage, ListsTheDirectoryAsListPrintsIt) {
   disk.add_file("HELLO", pattern_bytes(300), 0x82);
   disk.add_file("NOTES", pattern_bytes(10), 0xC1);  // locked
   disk.add_file("OPEN", "", 0x01);                  // never closed
+  disk.add_file("RUN\xA0,8,1", "x");                // a name with a tail after its end
   const DiskImage image(disk.bytes());
-  EXPECT_EQ(image.blocks_free(), 664u - 4u);
+  EXPECT_EQ(image.blocks_free(), 664u - 5u);
+  EXPECT_EQ(image.entries()[3].visible_name(), "RUN");
   EXPECT_EQ(image.listing(),
             "0 \x12\"MY DISK         \" AB 2A\r"
             "2    \"HELLO\"           PRG\r"
             "1    \"NOTES\"           SEQ<\r"
             "1    \"OPEN\"           *SEQ\r"
-            "660 BLOCKS FREE.\r");
+            "1    \"RUN\",8,1         PRG\r"
+            "659 BLOCKS FREE.\r");
 }
 
 TEST(DiskImage, RefusesASizeNoImageHas) {
   EXPECT_EQ(fault_of([] { DiskImage image(std::string(174847, '\0')); }),
-            "is 174847 bytes, not the size of a disk image (" +
-                std::string(cbm_disk::image_sizes_text()) + ")");
+            "is 174847 bytes, not the size of a disk image: " +
+                std::string(cbm_disk::image_sizes_text()));
 }
 
 TEST(DiskImage, RefusesBrokenFileChains) {

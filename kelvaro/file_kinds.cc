@@ -247,7 +247,7 @@ std::unique_ptr<StreamTranslator> make_copy_stream() {
 std::function<bool(const InputStart&, FileSetup&)> examine_input(const OutputChoice& choice,
                                                                  CliFile& file) {
   return [&choice, &file](const InputStart& start, FileSetup& setup) {
-    const ByteView name = file.path() == "standard input" ? ByteView() : ByteView(file.path());
+    const ByteView name = file.path() == "standard input" ? ByteView() : ByteView(file.kind_name());
     const cbm_formats::InputVerdict verdict =
         cbm_formats::sniff_input(start.bytes, start.whole, start.last_look, name, start.may_wait);
     switch (verdict.kind) {

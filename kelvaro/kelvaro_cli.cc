@@ -95,6 +95,7 @@ Disk images (D64, D71, D81, with or without error bytes):
                        IMAGE:NAME matches) into DIR, each named after its
                        CBM name made a Linux name (NAME-2 for a second one)
   -l, --list           write the directory of each IMAGE to standard output
+                       (with --screen or --png as the machine shows it)
       --raw            write the input's bytes as they are (a file taken out
                        of an image); with -d, named NAME.seq, .prg or .usr
   Quote IMAGE:NAME in the shell. A broken image (a chain that loops or
@@ -319,7 +320,10 @@ class Program final : public CliProgram {
     // graphics set, and plain: the reverse of its header line left out.
     if (list_ && !listing_set_up_) {
       listing_set_up_ = true;
-      if (!c.set_given) c.set = SetChoice::graphics;
+      if (!c.set_given) {
+        c.set = SetChoice::graphics;
+        c.set_given = true;  // a screen of it starts there too
+      }
       if (!names_chosen_) c.output.mode = ControlMode::miss_out;
     }
     if (c.seq) {

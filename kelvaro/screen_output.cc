@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ansi/sauce.h"
 #include "cli/screen_values.h"
 #include "screen/charset_guess.h"
 #include "screen/png_renderer.h"
@@ -238,64 +239,25 @@ class PictureScreen final : public StreamTranslator {
   ByteString out_;
 };
 
-// The longest tail that a SAUCE record makes: the Ctrl-Z, a comment block of
-// the most lines a record counts, and the record.
-constexpr std::size_t kRecordBytes = 128;
-constexpr std::size_t kCommentLineBytes = 64;
-constexpr std::size_t kMaxSauceTail = 1 + 5 + kCommentLineBytes * 255 + kRecordBytes;
-
-// The bytes at the end of `tail` that are a SAUCE tail, the Ctrl-Z that ends
-// the text, perhaps a comment block, then a record; 0 when none is there.
-std::size_t sauce_tail_bytes(ByteView tail) {
-  if (tail.size() < kRecordBytes + 1) return 0;
-  const ByteView record = tail.substr(tail.size() - kRecordBytes);
-  if (!record.starts_with("SAUCE00")) return 0;
-  std::size_t text_end = tail.size() - kRecordBytes;
-  const std::size_t comment = 5 + kCommentLineBytes * static_cast<unsigned char>(record[104]);
-  if (record[104] != 0 && text_end >= comment && tail.substr(text_end - comment, 5) == "COMNT") {
-    text_end -= comment;
-  }
-  if (text_end == 0 || tail[text_end - 1] != '\x1a') return 0;
-  return tail.size() - text_end + 1;
-}
-
 // Leaves out a SAUCE record after the text, which the machine would print as
-// text but which only says what the file is. Only bytes from a Ctrl-Z that may
-// begin such a tail on are held back, so rows go on reaching the output.
+// text but which only says what the file is (ansi/sauce.h finds it). Only the
+// bytes that may be part of such a tail are held back, so rows go on reaching
+// the output.
 class SauceLeftOut final : public StreamTranslator {
  public:
   explicit SauceLeftOut(std::unique_ptr<StreamTranslator> screen) : screen_(std::move(screen)) {}
 
   void begin() override { screen_->begin(); }
-  ByteView feed(ByteView bytes) override {
-    if (held_.empty()) {
-      const std::size_t z = bytes.find('\x1a', window_start(bytes.size()));
-      if (z == ByteView::npos) return screen_->feed(bytes);
-      held_.assign(bytes.substr(z));
-      return screen_->feed(bytes.substr(0, z));
-    }
-    held_.append(bytes);
-    std::size_t z = held_.find('\x1a', window_start(held_.size()));
-    if (z == ByteString::npos) z = held_.size();
-    out_.assign(screen_->feed(ByteView(held_).substr(0, z)));
-    held_.erase(0, z);
-    return out_;
-  }
+  ByteView feed(ByteView bytes) override { return screen_->feed(cut_.take(bytes)); }
   ByteView finish() override {
-    ByteView text = held_;
-    text.remove_suffix(sauce_tail_bytes(text));
-    out_.assign(screen_->feed(text));
+    out_.assign(screen_->feed(cut_.finish()));
     out_.append(screen_->finish());
     return out_;
   }
 
  private:
-  static std::size_t window_start(std::size_t size) {
-    return size > kMaxSauceTail ? size - kMaxSauceTail : 0;
-  }
-
   std::unique_ptr<StreamTranslator> screen_;
-  ByteString held_;  // from a Ctrl-Z that may begin the tail on
+  ansi::SauceTailCut cut_;
   ByteString out_;
 };
 

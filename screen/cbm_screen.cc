@@ -179,8 +179,10 @@ void Screen::clear_screen() {
   // Every row blank and a line of its own, as each is next drawn on.
   ++epoch_;
   ++edits_;
-  std::fill(cleared_row_.begin(), cleared_row_.end(),
-            Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)});
+  if (cleared_row_.front().colour != colour_) {
+    std::fill(cleared_row_.begin(), cleared_row_.end(),
+              Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)});
+  }
   row_ = column_ = 0;
 }
 

@@ -189,6 +189,11 @@ TEST(Screen, EditorRules) {
        1},
       // DEL at the start of a line below the top backs into the last cell of
       // the row above and blanks it.
+      {"delete at a line's start moves to the row above's end",
+       std::string("A") + kCr + kDel + "X",
+       {"A" + std::string(38, ' ') + "X"},
+       1,
+       0},
       {"delete at a line's start backs into the row above",
        std::string("AB") + kCr + "C" + kLeft + kDel + "X",
        {"AB" + std::string(37, ' ') + "X", "C"},

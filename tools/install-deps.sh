@@ -14,7 +14,6 @@ build_packages=(
   libgif-dev        # the screen drawn in motion, as an animated GIF
   fonts-sixtyfour   # the default font, the machine's own glyphs on its grid
   fonts-unifont     # the glyphs it lacks: it covers every CBM glyph
-  libvterm-dev      # the terminal semantics of ANSI screens
   nlohmann-json3-dev  # the JSON of the art editors' files
 )
 test_packages=(
@@ -22,6 +21,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-format
   groff-base dpkg lintian python3
   ansilove          # the reference renderer of ANSI art, measured beside ours
+  libvterm-dev      # a terminal, which the screen's text is checked on
   cc1541 cbmconvert # independent writers of disk images, read back in the tests
 )
 

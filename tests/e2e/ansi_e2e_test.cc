@@ -265,15 +265,19 @@ TEST(AnsiCorpus, FailureLeavesNoFile) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"tall.ans"}));
 }
 
-// A file far larger than any screen is refused, not held in memory.
-TEST(AnsiCorpus, RefusesAFileLargerThanAnyScreen) {
+// A file longer than the reader holds is read as it comes, with no limit on its
+// size: an animation of 2 MiB that clears its screen again and again ends as
+// its last picture.
+TEST(AnsiCorpus, ConvertsAFileLongerThanItHoldsAsItComes) {
   TempDir dir;
-  dir.write("huge.ans", std::string((16u << 20) + 1, 'x'));
+  std::string frames;
+  while (frames.size() <= (2u << 20)) frames += "\x1b[2J\x1b[31mframe";
+  dir.write("huge.ans", frames + "\x1b[2J\x1b[32mlast");
   const CliResult r =
-      run_cli({.program = kDusmeri, .args = {"--ansi", "huge.ans", "out.seq"}, .cwd = dir.path()});
-  EXPECT_EQ(r.status, ExitStatus::code(1));
-  EXPECT_EQ(r.err, "dusmeri: huge.ans: too large for an ANSI screen (over 16 MiB)\n");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"huge.ans"}));
+      run_cli({.program = kDusmeri, .args = {"--ansi", "huge.ans", "-"}, .cwd = dir.path()});
+  EXPECT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "\x1eLAST");
 }
 
 }  // namespace

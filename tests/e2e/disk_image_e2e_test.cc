@@ -182,6 +182,11 @@ TEST_F(DiskImageE2e, ListsTheDirectory) {
   const CliResult png = kelvaro({"--png", "a.d64:$", "dir.png"});
   EXPECT_EQ(png.status, ExitStatus::code(0)) << png.err;
   EXPECT_EQ(dir.read("dir.png").value_or("").substr(1, 3), "PNG");
+  // --list draws it too, in the graphics set as the machine shows it.
+  const CliResult screen = kelvaro({"--list", "--screen", "--color=never", "--rows=8", "a.d64"});
+  EXPECT_EQ(screen.status, ExitStatus::code(0)) << screen.err;
+  EXPECT_NE(screen.out.find("119  \"LARGE\"           PRG\n540 BLOCKS FREE."), std::string::npos)
+      << screen.out;
 }
 
 TEST_F(DiskImageE2e, TakesAFileByNameInEveryMode) {
@@ -205,12 +210,13 @@ TEST_F(DiskImageE2e, TakesAFileByNameInEveryMode) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args[0] << ": " << r.out;
   }
   // -d with a pattern: the files it matches, under their names.
-  const CliResult d = kelvaro({"-u", "-d", "texts", "a.d64:s*"});
+  // (The files' bytes: their random data are no text, nor a program to list.)
+  const CliResult d = kelvaro({"--raw", "-d", "files", "a.d64:s*"});
   EXPECT_EQ(d.status, ExitStatus::code(0)) << d.err;
-  Tree texts = tree(dir / "texts");
+  Tree texts = tree(dir / "files");
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts.begin()->first, "sector.txt");
-  EXPECT_EQ(texts.rbegin()->first, "sector1.txt");
+  EXPECT_EQ(texts.begin()->first, "sector.prg");
+  EXPECT_EQ(texts.rbegin()->first, "sector1.usr");
 }
 
 TEST_F(DiskImageE2e, KeepsCollidingNamesApart) {
@@ -316,6 +322,17 @@ TEST_F(DiskImageE2e, ReadsRealImagesOfTheCorpus) {
     ASSERT_NE(found, out.end()) << image;
     EXPECT_TRUE(found->second == *barf) << image;
   }
+  // A PRG inside is told by its type as a loose .prg is by its name: a BASIC
+  // program is listed, one in machine code refused.
+  const CliResult basic = kelvaro({"-u", images + "run64.d64:kmon", "-"});
+  EXPECT_EQ(basic.status, ExitStatus::code(0)) << basic.err;
+  EXPECT_NE(basic.out.find("f$=\"kmon\""), std::string::npos) << basic.out;
+  const CliResult code = kelvaro({"-u", images + "run64.d64:dos5.1", "dos.txt"});
+  EXPECT_EQ(code.status, ExitStatus::code(1));
+  EXPECT_NE(code.err.find("run64.d64:dos5.1: looks like a program in machine code"),
+            std::string::npos)
+      << code.err;
+  EXPECT_FALSE(dir.exists("dos.txt"));
 }
 
 }  // namespace

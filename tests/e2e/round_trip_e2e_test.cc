@@ -155,6 +155,16 @@ TEST_F(RoundTrip, ALastLineWithoutCrComesBackWithoutOne) {
           << testing::PrintToString(file) << ", set " << trip.set;
     }
   }
+  // Without -x and -c every line still ends: kelvaro writes CR LF after the
+  // last, and dusmeri a CR.
+  dir.write("open.seq", "AB");
+  dir.write("open.txt", "ab");
+  const std::string d = dir.path().string();
+  const std::string plain = kKelvaro + " -f -c '" + d + "/open.seq' '" + d + "/open_pc.txt' && " +
+                            kDusmeri + " -f '" + d + "/open.txt' '" + d + "/open_back.seq'";
+  ASSERT_EQ(std::system(plain.c_str()), 0) << plain;
+  EXPECT_EQ(dir.read("open_pc.txt"), "ab\r\n");
+  EXPECT_EQ(dir.read("open_back.seq"), "AB\r");
   // A screen full to its last row, without a CR at the end: a CR more would
   // scroll it by its top line, two rows linked by the wrap.
   std::string full;

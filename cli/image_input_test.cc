@@ -1,0 +1,122 @@
+// Files of disk images as the command line names them: the operand split into
+// image and name, a name matched in the directory, and -d's outputs named.
+
+#include "cli/image_input.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/test_disk.h"
+#include "tests/bytes.h"
+
+namespace {
+
+using cbm_disk_test::TestD64;
+
+TEST(ImageMember, SplitsAtTheColonAfterAnImage) {
+  struct Case {
+    const char* operand;
+    const char* image;  // nullptr: not a member
+    const char* name;
+  };
+  // The files that exist here.
+  const std::set<ByteString> files = {"disk.d64:HELLO", "disk.d64", "b.d64:c.d64"};
+  const auto exists = [&files](const ByteString& path) { return files.count(path) != 0; };
+  // clang-format off
+  const Case cases[] = {
+      {"disk.d64:HI", "disk.d64", "HI"},
+      {"a/b.D81:x:y", "a/b.D81", "x:y"},
+      {"old.d71:$", "old.d71", "$"},
+      {"disk.d64:", "disk.d64", ""},
+      {"x.d64.d64:n", "x.d64.d64", "n"},
+      {"dir:x.d64:n", "dir:x.d64", "n"},
+      {"b.d64:c.d64:n", "b.d64:c.d64", "n"},  // the image that exists
+      {"notes.txt:HELLO", nullptr, nullptr},
+      {"disk.d64", nullptr, nullptr},
+      {"disk.d64:HELLO", nullptr, nullptr},   // a file of that very name
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::optional<ImageMember> member = image_member(c.operand, exists);
+    if (!c.image) {
+      EXPECT_FALSE(member) << c.operand;
+      continue;
+    }
+    ASSERT_TRUE(member) << c.operand;
+    EXPECT_EQ(member->image, c.image);
+    EXPECT_EQ(member->name, c.name);
+  }
+}
+
+class ImageInputsTest : public ::testing::Test {
+ protected:
+  ImageInputsTest() {
+    disk.add_file("HELLO", "hello data");
+    disk.add_file(bytes({0xC8, 'I'}), "shifted", 0x81);
+    disk.add_file("HELP", "help data", 0x83);
+    disk.add_file("TABLE", "records", 0x84);  // REL
+    disk.add_file("HALF", "open", 0x01);      // never closed
+  }
+  ImageInputs inputs{[this](const ByteString& path, std::size_t) {
+    ++reads;
+    if (path != "disk.d64") fail_file("No such file or directory", path);
+    return disk.bytes();
+  }};
+  // The message of the failure of `action`, or "" when it does not fail.
+  template <typename F>
+  std::string failure_of(F action) {
+    try {
+      action();
+    } catch (const RunFailure& failure) {
+      return failure.message;
+    }
+    return "";
+  }
+  ImageMember member(const char* name) { return {"disk.d64", name, std::nullopt}; }
+
+  TestD64 disk;
+  int reads = 0;
+};
+
+TEST_F(ImageInputsTest, TakesTheFirstFileThatMatches) {
+  EXPECT_EQ(inputs.bytes_of(member("hello")), "hello data");
+  EXPECT_EQ(inputs.bytes_of(member("H*")), "hello data");
+  EXPECT_EQ(inputs.bytes_of(member("HEL?")), "help data");
+  EXPECT_EQ(inputs.bytes_of(member("hi")), "shifted");
+  EXPECT_TRUE(inputs.bytes_of(member("$")).starts_with("0 \x12\"TEST DISK"));
+  EXPECT_EQ(reads, 1) << "the image is read once";
+}
+
+TEST_F(ImageInputsTest, SaysWhyANameGivesNoFile) {
+  EXPECT_EQ(failure_of([&] { inputs.bytes_of(member("nothing")); }),
+            "no file of that name on the disk");
+  EXPECT_EQ(failure_of([&] { inputs.bytes_of(member("x*")); }),
+            "no SEQ, PRG or USR file on the disk matches");
+  EXPECT_EQ(failure_of([&] { inputs.bytes_of(member("table")); }),
+            "is a REL file; only SEQ, PRG and USR files are read");
+  EXPECT_EQ(failure_of([&] { inputs.bytes_of(member("half")); }),
+            "was never closed (*SEQ in the listing): its data may be incomplete; not read");
+  EXPECT_EQ(failure_of([&] { inputs.bytes_of(member("")); }), "no file name after the image's ':'");
+  EXPECT_EQ(failure_of([&] { inputs.bytes_of(member("\\x4")); }),
+            "\\x in a file name must be followed by two hex digits");
+}
+
+TEST_F(ImageInputsTest, NamesTheOutputsOfDirectoryApart) {
+  std::set<ByteString> taken = {"out/hello.txt"};  // a loose file of the same batch
+  const std::vector<DirectoryMember> members =
+      inputs.directory_members(member(""), "out", ".txt", taken);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].output, "out/hello-2.txt");
+  EXPECT_EQ(members[0].input, "disk.d64:HELLO");
+  EXPECT_EQ(members[1].output, "out/Hi.txt");
+  EXPECT_EQ(members[2].output, "out/help.txt");
+  EXPECT_EQ(inputs.bytes_of(members[1].member), "shifted");
+  // By type when the output is the bytes as they are.
+  std::set<ByteString> none;
+  const std::vector<DirectoryMember> raw = inputs.directory_members(member("h*"), "out/", "", none);
+  ASSERT_EQ(raw.size(), 3u);
+  EXPECT_EQ(raw[0].output, "out/hello.prg");
+  EXPECT_EQ(raw[1].output, "out/Hi.seq");
+  EXPECT_EQ(raw[2].output, "out/help.usr");
+}
+
+}  // namespace
