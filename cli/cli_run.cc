@@ -598,8 +598,9 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     // Known before any file: a run that cannot show anything touches nothing.
     if (!files.is_terminal(kStdout)) {
       return usage_error(files, program,
-                         drawn + " draws in a terminal, and standard output is not one (--gif "
-                                 "makes an animation to keep)");
+                         drawn +
+                             " draws in a terminal, and standard output is not one (--gif "
+                             "makes an animation to keep)");
     }
     for (const ByteString& input : names) jobs.push_back({input, "-", member_of(input)});
   } else if (!settings.directory.empty()) {

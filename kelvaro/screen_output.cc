@@ -289,11 +289,10 @@ bool is_screen_option(int id) {
 }
 
 // The long names of the screen options, from kWidth on, for messages.
-constexpr const char* kGivenNames[] = {"--width",  "--rows",          "--background",
-                                       "--border", "--font",          "--scale",
-                                       "--color",  "--no-quote-mode", "--scroll-back",
-                                       "--gif",    "--play",          "--baud",
-                                       "--max-frames", "--max-gif-size"};
+constexpr const char* kGivenNames[] = {
+    "--width", "--rows",  "--background",    "--border",      "--font",
+    "--scale", "--color", "--no-quote-mode", "--scroll-back", "--gif",
+    "--play",  "--baud",  "--max-frames",    "--max-gif-size"};
 
 // The name of the option that chose `output`, for messages.
 const char* output_option(ScreenOutput output) {
@@ -375,7 +374,10 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
                                   : id == kGif  ? ScreenOutput::animation
                                                 : ScreenOutput::play;
       if (c.output != ScreenOutput::none && c.output != wanted) {
-        fail_usage(std::string(output_option(c.output)) + " and " + output_option(wanted) +
+        // Named in the order --help gives them, whichever came first.
+        const ScreenOutput first = std::min(c.output, wanted);
+        const ScreenOutput second = std::max(c.output, wanted);
+        fail_usage(std::string(output_option(first)) + " and " + output_option(second) +
                    " cannot be used together");
       }
       c.output = wanted;
@@ -383,8 +385,8 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
       break;
     }
     case kBaud:
-      if (const auto n = option_number(value, static_cast<int>(kMinBaud),
-                                       static_cast<int>(kMaxBaud))) {
+      if (const auto n =
+              option_number(value, static_cast<int>(kMinBaud), static_cast<int>(kMaxBaud))) {
         c.animation.baud = *n;
       } else {
         fail_usage("invalid speed '" + v + "' (choose " + std::to_string(kMinBaud) + " to " +
@@ -402,7 +404,9 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
       if (const auto n = byte_count(value)) {
         c.animation.max_bytes = *n;
       } else {
-        fail_usage("invalid size '" + v + "' for --max-gif-size (choose 1 to 64G bytes, K, M or G after the number for 1024 times)");
+        fail_usage("invalid size '" + v +
+                   "' for --max-gif-size (choose 1 to 64G bytes; K, M or G "
+                   "after the number count 1024, its square or its cube)");
       }
       break;
     case kWidth:
@@ -460,9 +464,9 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
                                                      std::optional<CbmCharset> set, CliFile& file) {
   const ScreenStart start(c.shape, set, file);
   if (c.output == ScreenOutput::play) {
-    return std::make_unique<SauceLeftOut>(make_play_stream(
-        [start](ByteView first) { return start.shape_for(first); }, c.background, c.animation,
-        file));
+    return std::make_unique<SauceLeftOut>(
+        make_play_stream([start](ByteView first) { return start.shape_for(first); }, c.background,
+                         c.animation, file));
   }
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(
@@ -482,9 +486,9 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
     }
   }
   if (c.output == ScreenOutput::animation) {
-    return std::make_unique<SauceLeftOut>(make_gif_stream(
-        [start](ByteView first) { return start.shape_for(first); }, c.font, c.style(),
-        c.animation, file));
+    return std::make_unique<SauceLeftOut>(
+        make_gif_stream([start](ByteView first) { return start.shape_for(first); }, c.font,
+                        c.style(), c.animation, file));
   }
   return std::make_unique<SauceLeftOut>(
       std::make_unique<PictureScreen>(start, c.font, c.style(), c.scroll_back, file));

@@ -323,12 +323,13 @@ namespace platform {
 // The terminal of standard output for an animation: keys not echoed, and put
 // back by every way out, as the console's raw mode is (terminal_posix).
 bool PosixPlatform::take_display() {
-  return TerminalModes::make_raw(STDOUT_FILENO, true);
+  if (display_fd_ < 0) display_fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  return display_fd_ >= 0 && TerminalModes::make_raw(display_fd_, true);
 }
 
 DisplaySize PosixPlatform::display_size() {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  if (ioctl(display_fd_ >= 0 ? display_fd_ : STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_col, size.ws_row};
 }
 
@@ -339,7 +340,7 @@ void PosixPlatform::pause_display(std::uint32_t ms) {
 }
 
 bool PosixPlatform::write_display(const std::uint8_t* data, std::size_t size) {
-  return write_all(STDOUT_FILENO, reinterpret_cast<const char*>(data), size);
+  return display_fd_ >= 0 && write_all(display_fd_, reinterpret_cast<const char*>(data), size);
 }
 
 void PosixPlatform::give_back_display() {

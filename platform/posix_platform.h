@@ -69,6 +69,10 @@ class PosixPlatform final : public Platform {
   bool stdout_tty_ = false;
   int stdout_fd_ = 1;  // standard output, non-blocking where it can be
   int console_fd_ = -1;
+  // The display's own descriptor of standard output's terminal: the command
+  // line closes standard output when its conversion unwinds, before the
+  // display is given back. Kept open to the end, where it is put back last.
+  int display_fd_ = -1;
   bool console_is_tty_ = false;
   std::optional<BiosKey> waiting_key_;
   std::size_t cooked_bytes_ = 0;        // keys typed before the terminal was raw, still unread

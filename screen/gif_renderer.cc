@@ -32,8 +32,8 @@ PlacedPicture draw_area(const Screen& screen, const CellArea& area, CellFont& fo
   part.picture.pixels.resize(static_cast<std::size_t>(part.picture.width) *
                              static_cast<std::size_t>(part.picture.height));
   for (int y = 0; y < part.picture.height; ++y) {
-    const std::uint8_t* from = band.pixels.data() +
-                               static_cast<std::size_t>(border_top + y) * band.width + part.left;
+    const std::uint8_t* from =
+        band.pixels.data() + static_cast<std::size_t>(border_top + y) * band.width + part.left;
     std::copy(from, from + part.picture.width,
               part.picture.pixels.data() + static_cast<std::size_t>(y) * part.picture.width);
   }

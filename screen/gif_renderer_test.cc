@@ -71,7 +71,8 @@ TEST_F(GifRenderer, FramesReadBackAsWrittenInTheMachinesColours) {
   for (int i = 0; i < 16; ++i) {
     const cbm_palette::Rgb rgb = cbm_palette::kColours[static_cast<std::size_t>(i)].rgb;
     const GifColorType c = back.gif->SColorMap->Colors[i];
-    EXPECT_EQ((std::array<int, 3>{c.Red, c.Green, c.Blue}), (std::array<int, 3>{rgb.r, rgb.g, rgb.b}));
+    EXPECT_EQ((std::array<int, 3>{c.Red, c.Green, c.Blue}),
+              (std::array<int, 3>{rgb.r, rgb.g, rgb.b}));
   }
   EXPECT_EQ(back.delay(0), 7);
   EXPECT_EQ(back.delay(1), 65535);
@@ -89,7 +90,11 @@ TEST_F(GifRenderer, AnAreaIsThoseCellsOfTheWholePicture) {
   for (const int width : {40, 80}) {
     for (const int scale : {1, 2, 3}) {
       Screen screen({.width = width});
-      testing::print_all(screen, "\x1c" "HELLO\r\x12" "WORLD\x92\r\r   \x9e" "X");
+      testing::print_all(screen,
+                         "\x1c"
+                         "HELLO\r\x12"
+                         "WORLD\x92\r\r   \x9e"
+                         "X");
       auto font = CellFont::open(default_font_files(), kCellPixels * scale);
       const PictureStyle style{scale, 6, 14};
       const std::vector<PictureRow> rows = screen_rows(screen);
@@ -104,9 +109,9 @@ TEST_F(GifRenderer, AnAreaIsThoseCellsOfTheWholePicture) {
       EXPECT_EQ(part.top, (kBorderHeight + 8) * scale * aspect);
       for (int y = 0; y < part.picture.height; ++y) {
         for (int x = 0; x < part.picture.width; ++x) {
-          ASSERT_EQ(part.picture.pixels[static_cast<std::size_t>(y * part.picture.width + x)],
-                    whole.pixels[static_cast<std::size_t>((part.top + y) * whole.width +
-                                                          part.left + x)])
+          ASSERT_EQ(
+              part.picture.pixels[static_cast<std::size_t>(y * part.picture.width + x)],
+              whole.pixels[static_cast<std::size_t>((part.top + y) * whole.width + part.left + x)])
               << width << " " << scale << " " << x << "," << y;
         }
       }

@@ -63,12 +63,13 @@ TEST(ShownScreen, GivesTheRunsOfCellsChangedSinceLastShown) {
   EXPECT_TRUE(shown.take_changes(screen).empty());
 
   testing::print_all(screen, "AB\r\x1d\x1dXY");  // AB on row 0, XY at row 1 column 2
-  EXPECT_EQ(shown.take_changes(screen),
-            (std::vector<CellRun>{{0, 0, 2}, {1, 2, 4}}));
+  EXPECT_EQ(shown.take_changes(screen), (std::vector<CellRun>{{0, 0, 2}, {1, 2, 4}}));
   // A cursor move changes nothing; a letter drawn over by itself neither.
   testing::print_all(screen, "\x13\x11");
   EXPECT_TRUE(shown.take_changes(screen).empty());
-  testing::print_all(screen, "\x13" "A");
+  testing::print_all(screen,
+                     "\x13"
+                     "A");
   EXPECT_TRUE(shown.take_changes(screen).empty());
   // A clear changes the cells that were not blank; a switch of the
   // character set every cell.

@@ -65,7 +65,11 @@ TEST(TerminalPainter, DrawsTheScreenThenOnlyWhatChanges) {
   Terminal term(30, 80);
   shown.take_changes(screen);
   term.write(painter.draw_all(screen));
-  testing::print_all(screen, "\x1c" "HELLO\r\x12\x9e" "WORLD\x92\x11\x11\x05" "ABC");
+  testing::print_all(screen,
+                     "\x1c"
+                     "HELLO\r\x12\x9e"
+                     "WORLD\x92\x11\x11\x05"
+                     "ABC");
   const std::vector<CellRun> runs = shown.take_changes(screen);
   const std::string update = painter.draw_runs(screen, runs);
   term.write(update);
