@@ -129,6 +129,12 @@ class FakePlatform final : public Platform {
   /// A handle open on the file `name` of `files`, for a fake of another role
   /// that opens files its own way; `created` as by create_exclusive.
   FileHandle open_handle(const Bytes& name, bool created);
+  /// Standard output (handle 1) open on the device `name` of `files`, for a
+  /// command line that writes to '-'.
+  void open_standard_output(const Bytes& name) {
+    files[name].device = true;
+    handles_[1] = {name, 0, false};
+  }
   /// Whether `handle` is open.
   bool is_open(FileHandle handle) const { return handles_.count(handle) != 0; }
 
