@@ -23,6 +23,7 @@ constexpr std::uint8_t kToGraphics = 142;
 constexpr const char* kHelp = R"(Usage: kelvaro [-c | -m] [OPTION]... INPUT OUTPUT
   or:  kelvaro [-c | -m] [OPTION]... -d DIR INPUT...
   or:  kelvaro --list IMAGE...
+  or:  kelvaro --play[=BAUD] [OPTION]... INPUT...
 Convert CBM (PETSCII) text, lines ended by CR, into IBM PC text: code page 437
 with CR LF line ends, or UTF-8 with LF line ends. Without arguments, ask for
 the names on the console.
@@ -82,9 +83,19 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
                        screen, as --screen writes them
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
+      --gif            write the screen as it is drawn, at a modem's pace, as
+                       an animated GIF: a frame where cells changed, 50 a
+                       second at most; the last is the screen at the end
+      --play[=BAUD]    draw each INPUT in the terminal at that pace; Ctrl-C
+                       ends it, and the terminal is put back as it was
+      --baud=N         the pace of both: N bits a second, N/10 characters
+                       (2400, the default, is 240 a second)
+      --max-frames=N   a GIF's most frames, the last included (20000)
+      --max-gif-size=BYTES
+                       no frame but the last once a GIF is this large (64M)
   --charset sets the character set the screen starts in (auto: graphics);
-  without it the file's letters choose, and -v tells which. With --png, -d
-  writes DIR/NAME.png.
+  without it the file's letters choose, and -v tells which. With --png or
+  --gif, -d writes DIR/NAME.png or DIR/NAME.gif.
 
 Disk images (D64, D71, D81, with or without error bytes):
   IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
