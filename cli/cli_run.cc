@@ -392,6 +392,7 @@ bool Runner::convert(const Job& job) {
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
     StreamGate gate(os_, writer);
     if (setup.stream) {
+      setup.stream->set_sink([&writer](ByteView bytes) { writer.write_bytes(bytes); });
       setup.stream->begin();
       reader.set_observer(&gate);
       for (ByteView bytes = reader.read_raw(); !bytes.empty(); bytes = reader.read_raw()) {

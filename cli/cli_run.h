@@ -92,6 +92,23 @@ class StreamTranslator {
   virtual ByteView feed(ByteView bytes) = 0;
   /// The rest of the output, after the last byte.
   virtual ByteView finish() = 0;
+  /// Where output may go at once, in the middle of a feed or finish, for a
+  /// conversion that makes much of it from few bytes (the frames of an
+  /// animation): it then comes before what that call returns. Set before
+  /// begin; a translator that holds another passes it on.
+  virtual void set_sink(std::function<void(ByteView)> sink) { sink_ = std::move(sink); }
+
+ protected:
+  bool has_sink() const { return static_cast<bool>(sink_); }
+  /// Output at once through the sink; false when there is none.
+  bool to_sink(ByteView bytes) const {
+    if (!sink_) return false;
+    sink_(bytes);
+    return true;
+  }
+
+ private:
+  std::function<void(ByteView)> sink_;
 };
 
 /// The start of the input, as FileSetup::examine is shown it.

@@ -43,8 +43,7 @@ class GifAnimation final : public StreamTranslator {
     if (!screen_ && bytes.empty()) return {};
     start(bytes);
     printer_->print(as_bytes(bytes), [this](long long time) { tick(time); });
-    out_ = gif_->take_output();
-    return out_;
+    return output();
   }
   ByteView finish() override {
     start({});
@@ -61,11 +60,17 @@ class GifAnimation final : public StreamTranslator {
                  shown_time(capped_at_) + " of its " + shown_time(end) +
                  " it shows only the screen at the end (raise --max-frames or --max-gif-size)");
     }
-    out_ = gif_->take_output();
-    return out_;
+    return output();
   }
 
  private:
+  // The bytes made since the last call: through the sink at once, else
+  // returned.
+  ByteView output() {
+    out_ = gif_->take_output();
+    if (to_sink(out_)) return {};
+    return out_;
+  }
   void start(ByteView first) {
     if (screen_) return;
     screen_.emplace(shape_for_(first));
@@ -83,13 +88,16 @@ class GifAnimation final : public StreamTranslator {
     const std::vector<cbm_screen::CellRun> runs = shown_->take_changes(*screen_);
     if (runs.empty()) return;
     put_pending(time);
+    // A frame's bytes leave at once where they can: the memory is then that
+    // of one frame.
+    if (has_sink()) static_cast<void>(to_sink(gif_->take_output()));
     pending_ = cbm_screen::draw_area(*screen_, cbm_screen::area_of(runs), *font_, style_);
     pending_time_ = time;
     ++frames_;
     // One frame is kept for the screen at the end.
     if (frames_ + 1 >= pace_.max_frames || gif_->size() >= pace_.max_bytes) {
       capped_ = true;
-      capped_at_ = time;
+      if (capped_at_ < 0) capped_at_ = time;
     }
   }
   // The frame held back, now that the time it is shown until is known. A

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "kelvaro/kelvaro_cli.h"
 #include "platform/fake_path_files.h"
 #include "platform/fake_platform.h"
+#include "screen/cell_font.h"
 
 namespace kelvaro {
 namespace {
@@ -98,6 +100,37 @@ TEST(Play, ARefusedTerminalFailsTheFile) {
   play.os.display_refused = true;
   EXPECT_EQ(play.run("HELLO", {"--play"}), kCliSomeFailed);
   EXPECT_EQ(play.os.display_text, "");
+}
+
+TEST(Gif, EachFrameLeavesThroughTheSinkAsItIsMade) {
+  FakePlatform os;
+  FakePathFiles files{os};
+  CliFile file(files, "kelvaro", "in.seq");
+  std::shared_ptr<cbm_screen::CellFont> font;
+  try {
+    font = cbm_screen::CellFont::open(cbm_screen::default_font_files(), 16);
+  } catch (const RunFailure&) {
+    GTEST_SKIP() << "the default fonts are not installed";
+  }
+  const auto gif = make_gif_stream([](ByteView) { return cbm_screen::ScreenShape{}; }, font, {},
+                                   AnimationChoices{}, file);
+  std::vector<std::size_t> pieces;
+  std::string out;
+  gif->set_sink([&](ByteView bytes) {
+    pieces.push_back(bytes.size());
+    out.append(bytes);
+  });
+  gif->begin();
+  // A block of the input that draws a frame at every tick: 13,000 of them.
+  std::string block;
+  while (block.size() < 65536) block += "ABCDEFG\x9d";
+  EXPECT_TRUE(gif->feed(block).empty());
+  EXPECT_GT(pieces.size(), 10'000U);
+  // The memory is that of a frame, not of the block's frames.
+  EXPECT_LT(*std::max_element(pieces.begin(), pieces.end()), 64U * 1024U);
+  EXPECT_TRUE(gif->finish().empty());
+  EXPECT_EQ(out.substr(0, 6), "GIF89a");
+  EXPECT_EQ(out.back(), ';');  // the trailer
 }
 
 }  // namespace

@@ -248,6 +248,7 @@ class SauceLeftOut final : public StreamTranslator {
   explicit SauceLeftOut(std::unique_ptr<StreamTranslator> screen) : screen_(std::move(screen)) {}
 
   void begin() override { screen_->begin(); }
+  void set_sink(std::function<void(ByteView)> sink) override { screen_->set_sink(std::move(sink)); }
   ByteView feed(ByteView bytes) override { return screen_->feed(cut_.take(bytes)); }
   ByteView finish() override {
     out_.assign(screen_->feed(cut_.finish()));
