@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,12 @@ TEST(GifCli, TheBoundsKeepTheLastFrameAndSaySo) {
             std::string::npos)
       << frames.result.err;
   EXPECT_NE(frames.result.err.find("raise --max-frames"), std::string::npos);
+  // The time the bound was reached, well before the end.
+  std::smatch times;
+  ASSERT_TRUE(std::regex_search(frames.result.err, times,
+                                std::regex("from ([0-9:.]+) of its ([0-9:.]+) it shows")));
+  EXPECT_EQ(times[1].str(), "0:00.06");
+  EXPECT_EQ(times[2].str(), "0:09.24");  // 2,215 bytes at 240 a second
   EXPECT_EQ(frames.gif.total_delay, paced(static_cast<long long>(ball.size()), 2400));
   expect_last_frame_is_the_picture(dir, "ball.seq", frames.gif);
 
