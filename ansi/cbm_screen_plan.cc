@@ -83,6 +83,19 @@ class Planner {
         left_half_(cbm_code_for(kLeftHalf, options.set).value_or(kSpace)),
         options_(options) {
     for (std::size_t i = 0; i < lab_.size(); ++i) lab_[i] = to_lab(cbm_palette::kColours[i].rgb);
+    // The quarter and half blocks of the set by the quarters they cover.
+    const std::array<std::pair<int, char32_t>, 7> blocks = {{
+        {1, 0x2598},
+        {2, 0x259D},
+        {4, 0x2596},
+        {8, 0x2597},
+        {5, kLeftHalf},
+        {12, kLowerHalf},
+        {9, 0x259A},
+    }};
+    for (const auto& [mask, glyph] : blocks) {
+      quarter_codes_[static_cast<std::size_t>(mask)] = cbm_code_for(glyph, options.set).value_or(0);
+    }
   }
 
   CbmCell cell(const Cell& pc) {
@@ -117,7 +130,97 @@ class Planner {
     return {g.code, !g.reverse, bg};
   }
 
+  // Two PC cells side by side as one CBM cell (fit). A character of text
+  // keeps its glyph, the left of two (the right counted in `text_lost`);
+  // block graphics, blanks and shades become the quarters they cover, drawn as
+  // the quarter block or half block (or its reverse) in the colour that, with
+  // the screen's background, lies nearest to the four quarters.
+  CbmCell pair(const Cell& left, const Cell& right, std::uint64_t& text_lost) {
+    const bool left_text = is_text(left);
+    const bool right_text = is_text(right);
+    if (left_text || right_text) {
+      if (left_text && right_text) ++text_lost;
+      return cell(left_text ? left : right);
+    }
+    // The quarters: upper left, upper right, lower left, lower right.
+    const auto [ul, ll] = halves_of(left);
+    const auto [ur, lr] = halves_of(right);
+    const std::array<int, 4> quarter = {ul, ur, ll, lr};
+    int best_colour = background_;
+    int best_mask = 0;
+    double best_cost = -1;
+    for (int c = 0; c < 16; ++c) {
+      int mask = 0;
+      double cost = 0;
+      for (int q = 0; q < 4; ++q) {
+        const int want = quarter[static_cast<std::size_t>(q)];
+        const double ink = distance(want, c);
+        const double paper = distance(want, background_);
+        if (ink < paper) mask |= 1 << q;
+        cost += std::min(ink, paper);
+      }
+      if (best_cost < 0 || cost < best_cost) {
+        best_cost = cost;
+        best_colour = c;
+        best_mask = mask;
+      }
+    }
+    return quarter_cell(best_mask, best_colour);
+  }
+
  private:
+  // A glyph the table writes that is no block graphic, blank or shade.
+  bool is_text(const Cell& pc) const {
+    switch (pc.glyph) {
+      case kFullBlock:
+      case kUpperHalf:
+      case kLowerHalf:
+      case kLeftHalf:
+      case kRightHalf:
+        return false;
+      default:
+        break;
+    }
+    if (shade_ink(pc.glyph) > 0) return false;
+    return table_glyph(options_, pc.glyph).code != kSpace;
+  }
+
+  // The colours of the upper and the lower half of a PC cell that is no text:
+  // where a half is split (the left and right half blocks, the shades), the
+  // colour of the greater part, the glyph's at one half.
+  std::pair<int, int> halves_of(const Cell& pc) {
+    const int fg = colour(pc.fg);
+    const int bg = colour(pc.bg);
+    switch (pc.glyph) {
+      case kFullBlock:
+      case kLeftHalf:
+      case kRightHalf:
+        return {fg, fg};
+      case kUpperHalf:
+        return {fg, bg};
+      case kLowerHalf:
+        return {bg, fg};
+      default:
+        break;
+    }
+    if (const double ink = shade_ink(pc.glyph); ink >= 0.5) return {fg, fg};
+    if (table_glyph(options_, pc.glyph).reverse) return {fg, fg};
+    return {bg, bg};
+  }
+
+  // The cell whose quarters in `mask` (1 upper left, 2 upper right, 4 lower
+  // left, 8 lower right) show `colour` and the rest the background: a quarter
+  // or half block of the set, in reverse video for the masks only the
+  // complement of one makes.
+  CbmCell quarter_cell(int mask, int colour) const {
+    if (mask == 0 || colour == background_) return {};
+    if (mask == 15) return solid(colour);
+    if (const std::uint8_t code = quarter_codes_[static_cast<std::size_t>(mask)]; code != 0) {
+      return {code, false, colour};
+    }
+    return {quarter_codes_[static_cast<std::size_t>(15 - mask)], true, colour};
+  }
+
   int colour(Rgb rgb) {
     const std::uint32_t key = packed(rgb);
     for (const auto& [k, v] : cache_) {
@@ -168,6 +271,7 @@ class Planner {
   std::uint8_t lower_half_;
   std::uint8_t left_half_;
   const CbmPlanOptions& options_;
+  std::array<std::uint8_t, 16> quarter_codes_{};
   std::array<Lab, 16> lab_{};
   std::vector<std::pair<std::uint32_t, int>> cache_;
 };
@@ -189,9 +293,10 @@ int best_background(const Canvas& canvas, const CbmPlanOptions& options) {
   // colours have. Of two that keep as many, the colour the most cells show
   // around their glyphs (the fewest reverse cells), then the lower number.
   std::map<std::tuple<char32_t, std::uint32_t, std::uint32_t>, std::uint64_t> seen;
-  const int width = std::min(options.width, canvas.width());
+  const int last = std::min({options.first_column + options.width * (options.fit ? 2 : 1),
+                             options.last_column.value_or(canvas.width()) + 1, canvas.width()});
   for (int row = 0; row < canvas.rows(); ++row) {
-    for (int col = 0; col < width; ++col) {
+    for (int col = options.first_column; col < last; ++col) {
       const Cell& c = canvas.at(row, col);
       ++seen[{c.glyph, packed(c.fg), packed(c.bg)}];
     }
@@ -242,15 +347,28 @@ CbmScreenPlan plan_cbm_screen(const Canvas& canvas, const CbmPlanOptions& option
   plan.cells.assign(static_cast<std::size_t>(plan.rows) * static_cast<std::size_t>(plan.width),
                     CbmCell{});
   Planner planner(options, plan.background);
+  const int span = options.fit ? 2 : 1;
+  const int first = options.first_column;
+  // The canvas's columns drawn, from `first` to before `end`.
+  const int end =
+      std::min(first + plan.width * span, options.last_column.value_or(canvas.width()) + 1);
   for (int row = 0; row < canvas.rows(); ++row) {
     for (int col = 0; col < canvas.width(); ++col) {
-      const CbmCell cell = planner.cell(canvas.at(row, col));
-      if (col < plan.width) {
-        plan.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(plan.width) +
-                   static_cast<std::size_t>(col)] = cell;
-      } else if (!cell.blank()) {
-        ++plan.cells_lost;
+      if (col < first || col >= end) {
+        if (!planner.cell(canvas.at(row, col)).blank()) ++plan.cells_lost;
+        continue;
       }
+      if ((col - first) % span != 0) continue;
+      CbmCell cell;
+      if (!options.fit) {
+        cell = planner.cell(canvas.at(row, col));
+      } else {
+        const Cell blank;
+        const Cell& right = col + 1 < canvas.width() ? canvas.at(row, col + 1) : blank;
+        cell = planner.pair(canvas.at(row, col), right, plan.text_lost);
+      }
+      plan.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(plan.width) +
+                 static_cast<std::size_t>((col - first) / span)] = cell;
     }
   }
   return plan;

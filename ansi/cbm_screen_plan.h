@@ -37,6 +37,15 @@ struct CbmPlanOptions {
   /// not stand for the PC's black.
   std::optional<int> background;
   CbmCharset set = CbmCharset::text;
+  /// The canvas's first column drawn (from 0): a crop window of `width`
+  /// columns, or twice that with `fit`.
+  int first_column = 0;
+  /// The canvas's last column drawn, where the window ends before the width.
+  std::optional<int> last_column;
+  /// Two PC cells into each CBM cell: the two halves of a block graphic make
+  /// a quarter block, a half block or its reverse; of two characters of text
+  /// the left is kept.
+  bool fit = false;
   /// The CBM bytes that the command line's table gives for a character (a
   /// printable code, perhaps within reverse on and off); empty when it has none.
   std::function<ByteString(char32_t)> cbm_bytes;
@@ -47,8 +56,11 @@ struct CbmScreenPlan {
   int rows = 0;
   int background = 0;
   std::vector<CbmCell> cells;  ///< row after row, `width` to a row
-  /// Cells beyond the width that would not have been blank.
+  /// Cells outside the columns drawn that would not have been blank.
   std::uint64_t cells_lost = 0;
+  /// With fit: the characters of text left out, each the right one of two
+  /// that shared a CBM cell.
+  std::uint64_t text_lost = 0;
 
   const CbmCell& at(int row, int col) const {
     return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
@@ -56,8 +68,8 @@ struct CbmScreenPlan {
   }
 };
 
-/// The background (0-15) that keeps the most of the canvas's cells within
-/// `options.width` whole (shape and both colours): a cell of two colours shows
+/// The background (0-15) that keeps the most of the canvas's cells within the
+/// columns drawn whole (shape and both colours): a cell of two colours shows
 /// whole only where one of them is the screen's background, so the colour the
 /// most such cells have; of two that keep as many, the one the most cells show
 /// around their glyphs, then the lower number. Black for an empty canvas.

@@ -160,6 +160,81 @@ TEST(CbmScreenPlan, TheBackgroundKeepsTheMostCells) {
   }
 }
 
+// --fit: two PC cells into one CBM cell, by the quarters they cover.
+TEST(CbmScreenPlan, FitsTwoPcCellsIntoOne) {
+  struct Pair {
+    const char* what;
+    Cell left;
+    Cell right;
+    CbmCell want;
+    std::uint64_t text_lost = 0;
+  };
+  const Rgb white = kPcColours[15];
+  const Rgb black = kPcColours[0];
+  const Rgb red = kPcColours[1];
+  const std::vector<Pair> cases = {
+      {"an upper half beside a blank: the upper left quarter",
+       {U'\u2580', white, black},
+       {U' ', white, black},
+       {190, false, kWhite}},
+      {"a blank beside a lower half: the lower right quarter",
+       {U' ', white, black},
+       {U'\u2584', white, black},
+       {172, false, kWhite}},
+      {"two lower halves: the lower half block",
+       {U'\u2584', white, black},
+       {U'\u2584', white, black},
+       {162, false, kWhite}},
+      {"three quarters: the reverse of the fourth",
+       {U'\u2588', white, black},
+       {U'\u2580', white, black},
+       {172, true, kWhite}},
+      {"two full blocks: a solid cell",
+       {U'\u2588', red, black},
+       {U'\u2588', red, black},
+       {32, true, cbm(1)}},
+      {"a dark shade counts as its ink, a light one as its paper",
+       {U'\u2593', white, black},
+       {U'\u2591', white, black},
+       {161, false, kWhite}},
+      {"text beside a blank keeps its glyph",
+       {U' ', white, black},
+       {U'A', white, black},
+       {97, false, kWhite}},
+      {"of two characters the left, the right counted",
+       {U'A', white, black},
+       {U'B', white, black},
+       {97, false, kWhite},
+       1},
+  };
+  for (const Pair& c : cases) {
+    Canvas canvas(2);
+    canvas.cell(0, 0) = c.left;
+    canvas.cell(0, 1) = c.right;
+    CbmPlanOptions o = plan_options(1);
+    o.fit = true;
+    const CbmScreenPlan plan = plan_cbm_screen(canvas, o);
+    EXPECT_EQ(plan.at(0, 0), c.want) << c.what;
+    EXPECT_EQ(plan.text_lost, c.text_lost) << c.what;
+    EXPECT_EQ(plan.cells_lost, 0u) << c.what;
+  }
+}
+
+// --columns: a window of the canvas, the cells outside it counted.
+TEST(CbmScreenPlan, DrawsTheColumnsOfTheWindow) {
+  Canvas canvas(80);
+  for (int col = 0; col < 80; ++col)
+    canvas.cell(0, col) = {U'A' + static_cast<char32_t>(col % 26), kPcColours[15], kPcColours[0]};
+  CbmPlanOptions o = plan_options(40);
+  o.first_column = 20;
+  o.last_column = 29;
+  const CbmScreenPlan plan = plan_cbm_screen(canvas, o);
+  EXPECT_EQ(plan.at(0, 0), (CbmCell{static_cast<std::uint8_t>(97 + 20), false, kWhite}));  // U
+  EXPECT_EQ(plan.at(0, 9), (CbmCell{static_cast<std::uint8_t>(97 + 3), false, kWhite}));   // D
+  EXPECT_TRUE(plan.at(0, 10).blank());
+  EXPECT_EQ(plan.cells_lost, 70u);
+}
+
 // A plan of one row per string: each character a cell, capitals reversed,
 // the digit before a run its colour.
 CbmScreenPlan plan_of(const std::vector<std::string>& rows, int width) {

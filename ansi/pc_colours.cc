@@ -51,23 +51,41 @@ double lab_distance(Lab x, Lab y) {
   return dl * dl + da * da + db * db;
 }
 
-int nearest_cbm_colour(Rgb rgb) {
-  static const std::array<Lab, 16> kCbmLab = [] {
-    std::array<Lab, 16> lab{};
-    for (std::size_t i = 0; i < lab.size(); ++i) lab[i] = to_lab(cbm_palette::kColours[i].rgb);
-    return lab;
-  }();
-  const Lab wanted = to_lab(rgb);
+namespace {
+
+// The number of the colour of `lab` nearest to `wanted`; of two equally near,
+// the lower number.
+int nearest_of(const std::array<Lab, 16>& lab, Lab wanted) {
   int best = 0;
-  double best_distance = lab_distance(wanted, kCbmLab[0]);
+  double best_distance = lab_distance(wanted, lab[0]);
   for (int i = 1; i < 16; ++i) {
-    const double d = lab_distance(wanted, kCbmLab[static_cast<std::size_t>(i)]);
+    const double d = lab_distance(wanted, lab[static_cast<std::size_t>(i)]);
     if (d < best_distance) {
       best = i;
       best_distance = d;
     }
   }
   return best;
+}
+
+}  // namespace
+
+int nearest_cbm_colour(Rgb rgb) {
+  static const std::array<Lab, 16> kCbmLab = [] {
+    std::array<Lab, 16> lab{};
+    for (std::size_t i = 0; i < lab.size(); ++i) lab[i] = to_lab(cbm_palette::kColours[i].rgb);
+    return lab;
+  }();
+  return nearest_of(kCbmLab, to_lab(rgb));
+}
+
+int nearest_pc_colour(Rgb rgb) {
+  static const std::array<Lab, 16> kPcLab = [] {
+    std::array<Lab, 16> lab{};
+    for (std::size_t i = 0; i < lab.size(); ++i) lab[i] = to_lab(kPcColours[i]);
+    return lab;
+  }();
+  return nearest_of(kPcLab, to_lab(rgb));
 }
 
 }  // namespace ansi

@@ -55,4 +55,8 @@ double lab_distance(Lab x, Lab y);
 /// equally near, the lower number.
 int nearest_cbm_colour(Rgb rgb);
 
+/// The number (0 to 15, as kPcColours) of the PC colour nearest to `rgb` in
+/// CIELAB; of two equally near, the lower number.
+int nearest_pc_colour(Rgb rgb);
+
 }  // namespace ansi

@@ -25,6 +25,10 @@ class CliFile {
       : files_(files), program_(program), path_(path) {}
 
   const ByteString& path() const { return path_; }
+  /// Of a file of several frames that -d converts into an output each, the
+  /// frame this conversion is of (from 1); 0 otherwise.
+  int frame() const { return frame_; }
+  void set_frame(int frame) { frame_ = frame; }
   /// The name whose extension tells what kind of file it is: the path, or for
   /// a file inside a disk image its name with its type ("intro.prg").
   const ByteString& kind_name() const { return kind_name_.empty() ? path_ : kind_name_; }
@@ -50,10 +54,10 @@ class CliFile {
   /// Where other files than the input and output (a font) are looked at; may
   /// be left unset, and then nothing is looked at before it is opened.
   void set_paths(platform::PathFiles* paths) { paths_ = paths; }
-  /// The system the run goes through, for a conversion that draws on the
-  /// terminal at a pace (--play); null when unset.
-  platform::Platform* system() const { return system_; }
-  void set_system(platform::Platform* os) { system_ = os; }
+  /// The process, for a conversion that runs at a pace (its clock, its
+  /// signals, the continue after a stop); null when unset.
+  platform::Process* process() const { return process_; }
+  void set_process(platform::Process* process) { process_ = process; }
   /// What keeps `path` from being read as a regular file ("is a directory",
   /// "is not a regular file", the system's reason), or "" when nothing does
   /// or it does not exist (its opening then says so).
@@ -68,10 +72,11 @@ class CliFile {
  private:
   platform::TextStreams& files_;
   platform::PathFiles* paths_ = nullptr;
-  platform::Platform* system_ = nullptr;
+  platform::Process* process_ = nullptr;
   ByteString program_;
   ByteString path_;
   ByteString kind_name_;
+  int frame_ = 0;
   ByteString output_name_;
   ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
@@ -181,6 +186,19 @@ class CliProgram {
   /// Whether the options ask for the directories of disk images: each operand
   /// is then an image, and its listing (IMAGE:$) goes to standard output.
   virtual bool lists_directories() const { return false; }
+  /// With -d: whether the file `path` may hold several frames (pictures),
+  /// each converted into an output of its own; the file is then read whole
+  /// first and given to frames_in.
+  virtual bool may_hold_frames(ByteView path) const {
+    static_cast<void>(path);
+    return false;
+  }
+  /// The number of frames of the whole file `bytes`, when several: each is
+  /// converted into DIR/NAME-N with CliFile::frame set; 0 or 1 for one output.
+  virtual std::size_t frames_in(ByteView bytes) const {
+    static_cast<void>(bytes);
+    return 0;
+  }
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };
@@ -193,7 +211,8 @@ inline constexpr int kCliUsage = 2;
 /// Runs the command line with `args` (without the program name) and returns the
 /// exit status; after a terminating signal it ends the process itself, with
 /// status 128 plus the signal, once the file being written has been removed.
-int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
+int run_command_line(platform::Process& process, platform::FileIo& io,
+                     platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
 
 /// A name as messages show it: as it is, unless it holds a control character

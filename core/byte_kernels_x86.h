@@ -39,7 +39,7 @@ inline __m128i select_16(__m128i a, __m128i b, __m128i mask) {
 inline __m128i one_byte_results_16(const TranslateTables& t, __m128i x) {
   const __m128i x_high = _mm_xor_si128(x, _mm_set1_epi8(-128));
   __m128i pair[8];
-  for (int h = 0; h < 8; ++h) {
+  for (std::size_t h = 0; h < 8; ++h) {
     const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(t.single + 16 * h));
     const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(t.single + 16 * h + 128));
     pair[h] = _mm_or_si128(_mm_shuffle_epi8(low, x), _mm_shuffle_epi8(high, x_high));

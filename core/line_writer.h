@@ -23,9 +23,9 @@ class LineWriter final {
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
-  /// Creates the file of this DOS name (already normalised), never over an
+  /// Creates the file of this DOS name (already normalised) in `files`, never over an
   /// existing entry; a character device is switched to raw mode.
-  void create(ByteView dos_name, ByteView line_end);
+  void create(platform::DosFiles& files, ByteView dos_name, ByteView line_end);
   /// Takes over a file that is already open for writing, new and empty or a
   /// stream, and writes it through the whole block: no cut, no device rules.
   /// The writer closes it.

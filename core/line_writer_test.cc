@@ -19,7 +19,7 @@ std::optional<int> write_lines(FakePlatform& os, const std::vector<ByteString>& 
                                ByteView line_end = "\r\n", bool close = true) {
   return run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", line_end);
+    writer.create(s.dos_files, "OUT.TXT", line_end);
     for (const auto& line : lines) writer.write_line(line);
     if (close) writer.close();
   });
@@ -54,7 +54,7 @@ TEST(LineWriter, WritesWholeBlocksAndTheRestAtTheClose) {
   ByteString line(1498, 'x');
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line(line);
     EXPECT_EQ(os.contents("OUT.TXT").size(), 1024u);
     EXPECT_EQ(os.write_calls, 2u);
@@ -77,7 +77,7 @@ TEST(LineWriter, EndOfProgramFlushesCompletedLines) {
   FakePlatform os;
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line("one");
     writer.write_line("two");
     report_fatal_error(s, kErrStringMemory, Site::string_memory);
@@ -113,7 +113,7 @@ TEST(LineWriter, WriteFailuresKeepWhatTheDiskTookAndClose) {
     FakePlatform os;
     std::optional<int> status = run_session(os, [&](Session& s) {
       LineWriter writer(s);
-      writer.create("OUT.TXT", "\r\n");
+      writer.create(s.dos_files, "OUT.TXT", "\r\n");
       if (!c.before_fault.empty()) writer.write_line(c.before_fault);
       c.fault(os.files.at("OUT.TXT"));
       writer.write_line(c.after_fault);
@@ -154,7 +154,7 @@ TEST(LineWriter, DeviceGetsEachLineAtOnceAndNoCtrlZ) {
   os.create_as_device = true;
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line(bytes({65, 26, 66}));
     EXPECT_EQ(os.contents("OUT.TXT"), "AB\r\n") << "written out at the end of the line";
     writer.close();
@@ -175,7 +175,7 @@ TEST(LineWriterBorrowed, WritesAndLeavesTheFileOpen) {
     FakePlatform os;
     os.add_file("tmp");
     const platform::FileHandle handle = os.open_handle("tmp", true);
-    RunContext run(os, false);
+    RunContext run(os, os, os, false);
     try {
       LineWriter writer(run);
       writer.attach_borrowed(handle, "\r\n");

@@ -1,5 +1,6 @@
 #include "dusmeri/ansi_screen_option.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,22 @@
 namespace dusmeri {
 namespace {
 
-enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear };
+enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear, kFit, kColumns };
+
+// The crop window of --columns=FROM-TO, 1 <= FROM <= TO <= the widest screen.
+void read_columns(AnsiChoices& choices, ByteView value) {
+  const std::size_t dash = value.find('-');
+  const auto from =
+      dash == ByteView::npos ? std::nullopt : option_number(value.substr(0, dash), 1, 1024);
+  const auto to =
+      dash == ByteView::npos ? std::nullopt : option_number(value.substr(dash + 1), 1, 1024);
+  if (!from || !to || *to < *from) {
+    fail_usage("invalid columns '" + ByteString(value) +
+               "' (choose FROM-TO, such as 21-60: from 1 to 1024, FROM not after TO)");
+  }
+  choices.first_column = *from;
+  choices.last_column = *to;
+}
 
 }  // namespace
 
@@ -26,6 +42,8 @@ std::vector<OptionSpec> ansi_options(int first_id) {
       {0, "width", true, first_id + kWidth},
       {0, "background", true, first_id + kBackground},
       {0, "clear", false, first_id + kClear},
+      {0, "fit", false, first_id + kFit},
+      {0, "columns", true, first_id + kColumns},
   };
 }
 
@@ -46,6 +64,14 @@ void take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value
       choices.clear = true;
       choices.screen_options.emplace_back("--clear");
       break;
+    case kFit:
+      choices.fit = true;
+      choices.screen_options.emplace_back("--fit");
+      break;
+    case kColumns:
+      read_columns(choices, value);
+      choices.screen_options.emplace_back("--columns");
+      break;
   }
 }
 
@@ -58,6 +84,7 @@ void check_ansi_options(const AnsiChoices& choices, const TextChoices& text) {
   }
   if (text.names) fail_usage("-c (--names) does not go with --ansi");
   if (text.classic) fail_usage("--classic does not go with --ansi");
+  if (choices.fit && choices.last_column) fail_usage("--fit and --columns cannot be used together");
 }
 
 namespace {
@@ -67,7 +94,7 @@ namespace {
 class AnsiScreenStream final : public StreamTranslator {
  public:
   AnsiScreenStream(ansi::AnsiOptions options, CliFile& file)
-      : width_(options.plan.width), file_(file), reader_(with_signal_check(std::move(options))) {}
+      : plan_(options.plan), file_(file), reader_(with_signal_check(std::move(options))) {}
 
   ByteView feed(ByteView bytes) override {
     reader_.feed(bytes);
@@ -96,9 +123,24 @@ class AnsiScreenStream final : public StreamTranslator {
     // The rows of the screen are its lines, for -v.
     *file_.lines_done_counter() = static_cast<std::uint64_t>(screen.plan.rows);
     if (const std::uint64_t n = screen.plan.cells_lost; n > 0) {
-      file_.warn(std::to_string(n) + " non-blank cell" + (n == 1 ? "" : "s") + " beyond column " +
-                 std::to_string(width_) + " left out" +
-                 (width_ < 80 ? " (--width=80 keeps 80 columns)" : ""));
+      const int span = plan_.fit ? 2 : 1;
+      const int first = plan_.first_column;
+      int last = first + plan_.width * span;
+      if (plan_.last_column) last = std::min(last, *plan_.last_column + 1);
+      const bool cropped = plan_.last_column.has_value();
+      file_.warn(std::to_string(n) + " non-blank cell" + (n == 1 ? "" : "s") +
+                 (cropped
+                      ? " outside columns " + std::to_string(first + 1) + "-" + std::to_string(last)
+                      : " beyond column " + std::to_string(last)) +
+                 " left out" +
+                 (plan_.width < 80 && !plan_.fit && !cropped
+                      ? " (--width=80 keeps 80 columns, --fit takes 80 onto 40)"
+                      : ""));
+    }
+    if (const std::uint64_t n = screen.plan.text_lost; n > 0) {
+      file_.warn(std::to_string(n) + " character" + (n == 1 ? "" : "s") +
+                 " of text left out, each the second of two that --fit puts in one cell "
+                 "(--columns=FROM-TO keeps text whole)");
     }
     // The background as kelvaro --background takes it, to show the screen.
     file_.set_verbose_note(
@@ -114,7 +156,7 @@ class AnsiScreenStream final : public StreamTranslator {
     return options;
   }
 
-  int width_;
+  ansi::CbmPlanOptions plan_;  ///< the columns drawn, for the warnings
   CliFile& file_;
   ansi::AnsiScreenReader reader_;
   ByteString out_;
@@ -128,6 +170,9 @@ FileSetup ansi_file_setup(const AnsiChoices& choices, const TextChoices& text, C
   options.utf8 = text.utf8;
   options.clear = choices.clear;
   options.plan.width = choices.width;
+  options.plan.fit = choices.fit;
+  options.plan.first_column = choices.first_column - 1;
+  if (choices.last_column) options.plan.last_column = *choices.last_column - 1;
   options.plan.background = choices.background;
   options.plan.set = target.set;
   // Each glyph by the command line's table: a character of code page 437 as

@@ -20,6 +20,11 @@ struct AnsiChoices {
   int width = 40;
   std::optional<int> background;
   bool clear = false;
+  /// --fit: two PC columns into each CBM column.
+  bool fit = false;
+  /// --columns=FROM-TO: the PC's columns drawn, from 1.
+  int first_column = 1;
+  std::optional<int> last_column;
   /// The options that go only with --ansi that were given, as "--width".
   std::vector<ByteString> screen_options;
 };

@@ -55,8 +55,14 @@ arguments, ask for the names on the console.
                        red, cyn, pur, grn, blu, yel, orng, brn, lred, gry1,
                        gry2, lgrn, lblu, gry3, or 0 to 15); cells of other
                        backgrounds are drawn in reverse video; by default the
-                       commonest background of the screen
+                       one that keeps the most cells whole (-v names it)
       --clear          with --ansi: start with the clear-screen code
+      --fit            with --ansi: two PC columns into each CBM column (80
+                       onto 40), block graphics as quarter and half blocks;
+                       of two characters of text the left is kept (a warning
+                       counts the rest)
+      --columns=FROM-TO  with --ansi: draw the PC's columns FROM to TO (from
+                       1), such as 21-60; not with --fit
 )";
 
 constexpr const char* kHelpNotes =

@@ -18,7 +18,7 @@ constexpr std::size_t kLongestName = 40;
 // next piece: its length is counted in characters that give text, and dropped
 // characters inside it take bytes but count for nothing, so the bound in bytes
 // is generous.
-constexpr std::size_t kLongestHeldGroup = 64 * 1024;
+constexpr std::size_t kLongestHeldGroup = std::size_t{64} * 1024;
 
 }  // namespace
 

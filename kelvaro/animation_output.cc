@@ -140,8 +140,13 @@ class GifAnimation final : public StreamTranslator {
 // waits for its time, then draws the cells changed since the tick before.
 class TerminalPlay final : public StreamTranslator {
  public:
-  TerminalPlay(ShapeFor shape_for, int background, const AnimationChoices& pace, CliFile& file)
-      : shape_for_(std::move(shape_for)), background_(background), pace_(pace), file_(file) {}
+  TerminalPlay(ShapeFor shape_for, int background, const AnimationChoices& pace,
+               platform::Display* display, CliFile& file)
+      : shape_for_(std::move(shape_for)),
+        background_(background),
+        pace_(pace),
+        display_(display),
+        file_(file) {}
   ~TerminalPlay() override {
     // However the play ends, the terminal is left with its own colours and
     // the cursor below the picture, its settings as they were.
@@ -150,19 +155,20 @@ class TerminalPlay final : public StreamTranslator {
       // Best effort: a failure here has nowhere to go.
       const std::string end = painter_->end(screen_->rows());
       static_cast<void>(
-          os_->write_display(reinterpret_cast<const std::uint8_t*>(end.data()), end.size()));
+          display_->write_display(reinterpret_cast<const std::uint8_t*>(end.data()), end.size()));
     }
-    os_->give_back_display();
+    display_->give_back_display();
   }
   TerminalPlay(const TerminalPlay&) = delete;
   TerminalPlay& operator=(const TerminalPlay&) = delete;
 
   void begin() override {
-    os_ = file_.system();
-    if (!os_ || !file_.output_is_terminal()) {
+    process_ = file_.process();
+    if (!display_ || !process_ || !file_.output_is_terminal()) {
       fail_file("--play draws in a terminal, and this is not one", file_.output_name());
     }
-    if (!os_->take_display()) fail_file("the terminal refuses to be drawn on", file_.output_name());
+    if (!display_->take_display())
+      fail_file("the terminal refuses to be drawn on", file_.output_name());
     taken_ = true;
   }
   ByteView feed(ByteView bytes) override {
@@ -177,7 +183,7 @@ class TerminalPlay final : public StreamTranslator {
     write(painter_->end(screen_->rows()));
     const bool clipped = painter_->clips(*screen_);
     painter_.reset();
-    os_->give_back_display();
+    display_->give_back_display();
     taken_ = false;
     if (clipped) {
       file_.warn("the terminal is smaller than the screen (" + std::to_string(screen_->width()) +
@@ -192,11 +198,11 @@ class TerminalPlay final : public StreamTranslator {
     screen_.emplace(shape_for_(first));
     printer_.emplace(*screen_, pace_.baud);
     shown_.emplace(screen_->width(), screen_->rows());
-    start_ms_ = os_->monotonic_ms();
+    start_ms_ = process_->monotonic_ms();
     draw_all();
   }
   void draw_all() {
-    platform::DisplaySize size = os_->display_size();
+    platform::DisplaySize size = display_->display_size();
     // A terminal that does not say its size is taken to hold the screen.
     if (size.columns <= 0 || size.rows <= 0) size = {screen_->width(), screen_->rows() + 1};
     painter_.emplace(background_, size.columns, size.rows);
@@ -208,12 +214,12 @@ class TerminalPlay final : public StreamTranslator {
     const std::uint64_t due = start_ms_ + static_cast<std::uint64_t>(time) * 10;
     for (;;) {
       stop_if_signalled();
-      const std::uint64_t now = os_->monotonic_ms();
+      const std::uint64_t now = process_->monotonic_ms();
       if (now >= due) break;
-      os_->pause_display(static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, 50)));
+      display_->pause_display(static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, 50)));
     }
     // After a stop and continue the terminal's picture is gone, or covered.
-    if (os_->take_resumed()) {
+    if (process_->take_resumed()) {
       draw_all();
       return;
     }
@@ -221,10 +227,12 @@ class TerminalPlay final : public StreamTranslator {
     if (!runs.empty()) write(painter_->draw_runs(*screen_, runs));
   }
   void stop_if_signalled() const {
-    if (const int signal = os_->pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+    if (const int signal = process_->pending_signal(); signal != 0)
+      throw RunFailure{.signal = signal};
   }
   void write(const std::string& bytes) {
-    if (!os_->write_display(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+    if (!display_->write_display(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                 bytes.size())) {
       stop_if_signalled();
       fail_file("the terminal refuses what is drawn on it", file_.output_name());
     }
@@ -233,8 +241,9 @@ class TerminalPlay final : public StreamTranslator {
   ShapeFor shape_for_;
   int background_;
   AnimationChoices pace_;
+  platform::Display* display_;
   CliFile& file_;
-  platform::Platform* os_ = nullptr;
+  platform::Process* process_ = nullptr;
   bool taken_ = false;
   std::optional<cbm_screen::Screen> screen_;
   std::optional<cbm_screen::PacedPrint> printer_;
@@ -246,8 +255,9 @@ class TerminalPlay final : public StreamTranslator {
 }  // namespace
 
 std::unique_ptr<StreamTranslator> make_play_stream(ShapeFor shape_for, int background,
-                                                   const AnimationChoices& pace, CliFile& file) {
-  return std::make_unique<TerminalPlay>(std::move(shape_for), background, pace, file);
+                                                   const AnimationChoices& pace,
+                                                   platform::Display* display, CliFile& file) {
+  return std::make_unique<TerminalPlay>(std::move(shape_for), background, pace, display, file);
 }
 
 std::unique_ptr<StreamTranslator> make_gif_stream(ShapeFor shape_for,

@@ -39,11 +39,13 @@ std::unique_ptr<StreamTranslator> make_gif_stream(ShapeFor shape_for,
                                                   const cbm_screen::PictureStyle& style,
                                                   const AnimationChoices& pace, CliFile& file);
 
-/// --play: the screen as the file draws it at `pace`, drawn on the terminal
-/// of standard output, each tick the cells that changed, on `background`. The
-/// terminal is put back however the play ends; a terminating signal (Ctrl-C)
-/// ends it at the next tick.
+/// --play: the screen as the file draws it at `pace`, drawn on `display`
+/// (the terminal of standard output; a failure of the file when null), each
+/// tick the cells that changed, on `background`, by the clock of the file's
+/// process. The terminal is put back however the play ends; a terminating
+/// signal (Ctrl-C) ends it at the next tick.
 std::unique_ptr<StreamTranslator> make_play_stream(ShapeFor shape_for, int background,
-                                                   const AnimationChoices& pace, CliFile& file);
+                                                   const AnimationChoices& pace,
+                                                   platform::Display* display, CliFile& file);
 
 }  // namespace kelvaro

@@ -30,9 +30,9 @@ struct Play {
     // Letters in the graphics set are capitals, found in what is drawn.
     options.push_back("--charset=graphics");
     options.push_back("in.seq");
-    const auto program = make_cli_program();
+    const auto program = make_cli_program(&os);
     try {
-      return run_command_line(os, files, *program, options);
+      return run_command_line(os, os, files, *program, options);
     } catch (const FakeExit& end) {
       return end.status;
     }

@@ -43,7 +43,8 @@ the names on the console.
       --seq            write a CBM stream (SEQ) instead of text: for an art
                        editor's screen, the bytes that draw it on the machine
                        (for a BBS); for a BASIC program, its listing
-      --frame=N        of a file with several frames, convert frame N (1)
+      --frame=N        of a file with several frames, convert frame N (1);
+                       without it, -d writes each frame as DIR/NAME-N
 )";
 
 constexpr const char* kHelpNotes =
@@ -62,6 +63,9 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
       --screen         write the screen as UTF-8 text, one line a row: the rows
                        that scrolled off first, then the screen as it ends
       --png            draw the screen as a PNG picture, with its border
+      --ansi           write the screen as an ANSI screen of 80 columns, code
+                       page 437 (UTF-8 with -u), with a SAUCE record
+      --fit            with --ansi: each cell of the 40 as two PC cells
       --color=WHEN     colours in --screen's text: auto (when what OUTPUT
                        writes to is a terminal, the default), always or never
       --width=COLUMNS  40 (the default) or 80 columns
@@ -94,8 +98,8 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
       --max-gif-size=BYTES
                        no frame but the last once a GIF is this large (64M)
   --charset sets the character set the screen starts in (auto: graphics);
-  without it the file's letters choose, and -v tells which. With --png or
-  --gif, -d writes DIR/NAME.png or DIR/NAME.gif.
+  without it the file's letters choose, and -v tells which. With --png, -d
+  writes DIR/NAME.png, with --ansi DIR/NAME.ans, with --gif DIR/NAME.gif.
 
 Disk images (D64, D71, D81, with or without error bytes):
   IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
@@ -127,6 +131,7 @@ struct Choices {
   ScreenChoices screen;
   bool seq = false;
   int frame = 1;
+  bool frame_given = false;
   /// What the files of other kinds than CBM text are converted into.
   OutputChoice out;
   std::shared_ptr<const TranslationCache> text;
@@ -192,6 +197,7 @@ class Program final : public CliProgram {
   Program() {
     for (const OptionSpec& spec : screen_options()) options_.push_back(spec);
   }
+  void set_display(platform::Display* display) { c_.screen.display = display; }
   ByteString name() const override { return "kelvaro"; }
   ByteString help() const override { return kHelp; }
   ByteString help_notes() const override { return kHelpNotes; }
@@ -201,6 +207,7 @@ class Program final : public CliProgram {
     if (raw_) return {};
     if (c_.seq) return ".seq";
     if (c_.screen.output == ScreenOutput::animation) return ".gif";
+    if (c_.screen.output == ScreenOutput::ansi) return ".ans";
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
   void take_option(int id, ByteView value) override {
@@ -238,6 +245,7 @@ class Program final : public CliProgram {
           fail_usage("invalid frame '" + ByteString(value) + "' (choose 1 to 9999)");
         }
         c_.frame = n;
+        c_.frame_given = true;
         break;
       }
       case kMissOut:
@@ -274,7 +282,10 @@ class Program final : public CliProgram {
       fail_usage("--classic and -x cannot be used together: -x writes no table's shapes");
     }
   }
-  void take_utf8(bool utf8) override { c_.output.utf8 = utf8; }
+  void take_utf8(bool utf8) override {
+    c_.output.utf8 = utf8;
+    c_.screen.utf8 = utf8;
+  }
   // A screen is drawn from the cells, not from the text's translation: the
   // options of the text do nothing there. -u agrees with --screen, whose
   // text is UTF-8, and means nothing for a picture.
@@ -283,6 +294,7 @@ class Program final : public CliProgram {
     const ScreenOutput screen = c_.screen.output;
     const char* with = screen == ScreenOutput::text        ? "--screen"
                        : screen == ScreenOutput::picture   ? "--png"
+                       : screen == ScreenOutput::ansi      ? "--ansi"
                        : screen == ScreenOutput::animation ? "--gif"
                                                            : "--play";
     if (raw_) {
@@ -299,7 +311,7 @@ class Program final : public CliProgram {
     }
     if (screen == ScreenOutput::none) return;
     if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
-    if (c_.output.utf8 && screen != ScreenOutput::text) {
+    if (c_.output.utf8 && screen != ScreenOutput::text && screen != ScreenOutput::ansi) {
       fail_usage(ByteString("-u (--utf8) does not go with ") + with);
     }
   }
@@ -307,6 +319,12 @@ class Program final : public CliProgram {
     return c_.screen.output == ScreenOutput::play ? "--play" : "";
   }
   bool lists_directories() const override { return list_; }
+  // With -d a file of several frames gives an output for each, unless
+  // --frame chose one.
+  bool may_hold_frames(ByteView path) const override {
+    return !c_.frame_given && !raw_ && kelvaro::may_hold_frames(path);
+  }
+  std::size_t frames_in(ByteView bytes) const override { return kelvaro::frames_in(bytes); }
   FileSetup setup(CliFile& file) override {
     FileSetup setup = plain_setup(file);
     // A raw copy takes the file's bytes as they are, whatever they look like.
@@ -387,6 +405,11 @@ class Program final : public CliProgram {
     }
     make_caches();
     out.line_end = c_.output.utf8 ? "\n" : "\r\n";
+    if (c_.output.utf8) {
+      utf8_screen_.output = ScreenOutput::text;
+      utf8_screen_.colour = ColourChoice::never;
+      out.utf8_screen = &utf8_screen_;
+    }
     // With --charset=auto the set carries over from line to line, from the
     // graphics set at the file's start.
     auto in_text = std::make_shared<bool>(false);
@@ -429,14 +452,22 @@ class Program final : public CliProgram {
   bool raw_ = false;
   bool listing_set_up_ = false;
   bool names_chosen_ = false;
+  /// The screen through which -u writes an editor's screen.
+  ScreenChoices utf8_screen_;
   /// The options given that shape only the text, in their order.
   std::vector<ByteString> text_options_;
 };
 
 }  // namespace
 
+std::unique_ptr<CliProgram> make_cli_program(platform::Display* display) {
+  auto program = std::make_unique<Program>();
+  program->set_display(display);
+  return program;
+}
+
 std::unique_ptr<CliProgram> make_cli_program() {
-  return std::make_unique<Program>();
+  return make_cli_program(nullptr);
 }
 
 }  // namespace kelvaro

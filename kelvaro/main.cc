@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     platform::PosixPathFiles files("kelvaro");
     const std::vector<ByteString> args(argv + 1, argv + argc);
-    const auto program = kelvaro::make_cli_program();
-    os.exit_program(run_command_line(os, files, *program, args));
+    const auto program = kelvaro::make_cli_program(&os);
+    os.exit_program(run_command_line(os, os, files, *program, args));
   }
   Session session(os, "KELVARO");
   kelvaro::ControlMode mode = kelvaro::ControlMode::miss_out;

@@ -5,6 +5,7 @@
 
 #include "ansi/sauce.h"
 #include "cli/screen_values.h"
+#include "kelvaro/ansi_output.h"
 #include "screen/charset_guess.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
@@ -24,6 +25,8 @@ enum ScreenOption : int {
   kColor,
   kNoQuotes,
   kScrollBack,
+  kAnsi,
+  kFit,
   kGif,
   kPlay,
   kBaud,
@@ -277,6 +280,8 @@ std::vector<OptionSpec> screen_options() {
       {0, "color", true, kColor},
       {0, "no-quote-mode", false, kNoQuotes},
       {0, "scroll-back", false, kScrollBack},
+      {0, "ansi", false, kAnsi},
+      {0, "fit", false, kFit},
       {0, "gif", false, kGif},
       {0, "play", false, kPlay, true},
       {0, "baud", true, kBaud},
@@ -290,10 +295,12 @@ bool is_screen_option(int id) {
 }
 
 // The long names of the screen options, from kWidth on, for messages.
-constexpr const char* kGivenNames[] = {
-    "--width", "--rows",  "--background",    "--border",      "--font",
-    "--scale", "--color", "--no-quote-mode", "--scroll-back", "--gif",
-    "--play",  "--baud",  "--max-frames",    "--max-gif-size"};
+constexpr const char* kGivenNames[] = {"--width",  "--rows",          "--background",
+                                       "--border", "--font",          "--scale",
+                                       "--color",  "--no-quote-mode", "--scroll-back"};
+// Those of the animations', from kGif on.
+constexpr const char* kAnimationNames[] = {"--gif", "--play", "--baud", "--max-frames",
+                                           "--max-gif-size"};
 
 // The name of the option that chose `output`, for messages.
 const char* output_option(ScreenOutput output) {
@@ -302,6 +309,8 @@ const char* output_option(ScreenOutput output) {
       return "--screen";
     case ScreenOutput::picture:
       return "--png";
+    case ScreenOutput::ansi:
+      return "--ansi";
     case ScreenOutput::animation:
       return "--gif";
     case ScreenOutput::play:
@@ -331,10 +340,15 @@ void check_screen_options(const ScreenChoices& c) {
   const bool drawn = c.output == ScreenOutput::picture || c.output == ScreenOutput::animation;
   for (const std::string& name : c.given) {
     if (name == "--gif" || name == "--play") continue;
-    if (name == "--font" || name == "--scale") {
+    if (name == "--fit") {
+      if (c.output != ScreenOutput::ansi) fail_usage(name + " goes only with --ansi");
+      if (c.shape.width != 40) fail_usage("--fit goes only with a 40-column screen");
+    } else if (name == "--font" || name == "--scale") {
       if (!drawn) fail_usage(name + " goes only with --png or --gif");
     } else if (name == "--scroll-back") {
       if (c.output != ScreenOutput::picture) fail_usage(name + " goes only with --png");
+    } else if (name == "--border" && c.output == ScreenOutput::ansi) {
+      fail_usage(name + " goes only with --screen or --png");
     } else if (name == "--color") {
       if (c.output != ScreenOutput::text) fail_usage(name + " goes only with --screen");
     } else if (name == "--baud") {
@@ -344,7 +358,7 @@ void check_screen_options(const ScreenChoices& c) {
     } else if (name == "--max-frames" || name == "--max-gif-size") {
       if (c.output != ScreenOutput::animation) fail_usage(name + " goes only with --gif");
     } else if (c.output == ScreenOutput::none) {
-      fail_usage(name + " goes only with --screen, --png, --gif or --play");
+      fail_usage(name + " goes only with --screen, --png, --ansi, --gif or --play");
     }
   }
   // Known from the options alone, before any file.
@@ -361,23 +375,28 @@ void check_screen_options(const ScreenChoices& c) {
 
 void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   const ByteString v(value);
-  if (id >= kWidth && id <= kMaxGifSize) {
-    const std::string name = kGivenNames[id - kWidth];
+  if ((id >= kWidth && id <= kScrollBack) || (id >= kGif && id <= kMaxGifSize)) {
+    const std::string name = id >= kGif ? kAnimationNames[id - kGif] : kGivenNames[id - kWidth];
     if (std::find(c.given.begin(), c.given.end(), name) == c.given.end()) c.given.push_back(name);
   }
   switch (id) {
     case kScreen:
     case kPng:
+    case kAnsi:
     case kGif:
     case kPlay: {
       const ScreenOutput wanted = id == kScreen ? ScreenOutput::text
                                   : id == kPng  ? ScreenOutput::picture
+                                  : id == kAnsi ? ScreenOutput::ansi
                                   : id == kGif  ? ScreenOutput::animation
                                                 : ScreenOutput::play;
       if (c.output != ScreenOutput::none && c.output != wanted) {
         // Named in the order --help gives them, whichever came first.
         const ScreenOutput first = std::min(c.output, wanted);
         const ScreenOutput second = std::max(c.output, wanted);
+        if (second <= ScreenOutput::ansi) {
+          fail_usage("--screen, --png and --ansi cannot be used together");
+        }
         fail_usage(std::string(output_option(first)) + " and " + output_option(second) +
                    " cannot be used together");
       }
@@ -408,6 +427,12 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
         fail_usage("invalid size '" + v +
                    "' for --max-gif-size (choose 1 to 64G bytes; K, M or G "
                    "after the number count 1024, its square or its cube)");
+      }
+      break;
+    case kFit:
+      c.fit = true;
+      if (std::find(c.given.begin(), c.given.end(), "--fit") == c.given.end()) {
+        c.given.emplace_back("--fit");
       }
       break;
     case kWidth:
@@ -467,7 +492,12 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
   if (c.output == ScreenOutput::play) {
     return std::make_unique<SauceLeftOut>(
         make_play_stream([start](ByteView first) { return start.shape_for(first); }, c.background,
-                         c.animation, file));
+                         c.animation, c.display, file));
+  }
+  if (c.output == ScreenOutput::ansi) {
+    return std::make_unique<SauceLeftOut>(make_ansi_screen(
+        {c.utf8, c.fit, c.background}, [start](ByteView first) { return start.shape_for(first); },
+        file));
   }
   if (c.output == ScreenOutput::text) {
     return std::make_unique<SauceLeftOut>(

@@ -16,7 +16,7 @@
 namespace kelvaro {
 
 /// animation: --gif; play: --play, in the terminal.
-enum class ScreenOutput { none, text, picture, animation, play };
+enum class ScreenOutput { none, text, picture, ansi, animation, play };
 enum class ColourChoice { automatic, always, never };
 
 struct ScreenChoices {
@@ -30,13 +30,18 @@ struct ScreenChoices {
   bool scroll_back = false;
   std::vector<std::string> fonts = cbm_screen::default_font_files();
   bool font_chosen = false;
+  /// -u and --fit, for --ansi.
+  bool utf8 = false;
+  bool fit = false;
   /// The fonts, opened for the first picture and kept for the batch.
   std::shared_ptr<cbm_screen::CellFont> font;
   /// The pace and bounds of --gif and --play.
   AnimationChoices animation;
+  /// The terminal --play draws on; null when the program has none.
+  platform::Display* display = nullptr;
   cbm_screen::PictureStyle style() const { return {scale, background, border}; }
   /// The options given that shape a screen, as "--width", in their order:
-  /// without --screen, --png, --gif or --play they would do nothing.
+  /// without --screen, --png, --ansi, --gif or --play they would do nothing.
   std::vector<std::string> given;
 };
 

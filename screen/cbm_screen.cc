@@ -214,7 +214,10 @@ int Screen::scroll_up() {
     blank_cells(cells_.data() + static_cast<std::size_t>(bottom.storage) * width_, colour_);
     ++removed;
   } while (continues(0));
-  row_ = std::max(row_ - removed, 0);
+  // The cursor moves with its row; where its own line scrolled off (a screen
+  // of two rows, one line) it is left above the top, for the caller to move on
+  // to the row below, row 0.
+  row_ -= removed;
   return removed;
 }
 

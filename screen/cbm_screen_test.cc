@@ -387,6 +387,21 @@ TEST(Screen, PrintingARunIsPrintingEachByte) {
   }
 }
 
+TEST(Screen, ALineAsTallAsTheScreenScrollsOffWhole) {
+  // Two rows linked into one line fill a screen of two rows; past its end the
+  // whole line scrolls off and the cursor starts the next line at the top.
+  ScreenShape shape;
+  shape.rows = 2;
+  Recorder recorder;
+  Screen s(shape, &recorder);
+  for (int i = 0; i < 80; ++i) s.print('Z');
+  EXPECT_EQ(recorder.rows, (std::vector<std::string>{std::string(40, 'Z'), std::string(40, 'Z')}));
+  EXPECT_EQ(s.cursor_row(), 0);
+  EXPECT_EQ(s.cursor_column(), 0);
+  s.print('A');
+  EXPECT_EQ(row_text(s, 0), "A");
+}
+
 TEST(Screen, EightyColumnsAndOtherHeights) {
   ScreenShape shape;
   shape.width = 80;

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "",
                  "dusmeri: standard input: 2 non-blank cells beyond column 40 left out "
-                 "\\(--width=80 keeps 80 columns\\)\n"},
+                 "\\(--width=80 keeps 80 columns, --fit takes 80 onto 40\\)\n"},
         AnsiCase{"80 columns keep them",
                  {"--ansi", "--width=80"},
                  std::string(41, ' ') + "ab",
@@ -223,8 +223,9 @@ TEST(AnsiCorpus, RealScreenConverts) {
     EXPECT_EQ(r.status, ExitStatus::code(0));
     if (width == "40") {
       EXPECT_TRUE(std::regex_match(
-          r.err, std::regex("dusmeri: .*n-silove.ans: [0-9]+ non-blank cells beyond column 40 "
-                            "left out \\(--width=80 keeps 80 columns\\)\n")))
+          r.err,
+          std::regex("dusmeri: .*n-silove.ans: [0-9]+ non-blank cells beyond column 40 "
+                     "left out \\(--width=80 keeps 80 columns, --fit takes 80 onto 40\\)\n")))
           << r.err;
     } else {
       EXPECT_EQ(r.err, "");

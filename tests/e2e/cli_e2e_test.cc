@@ -574,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"WidthWithoutScreen",
                   kKelvaro,
                   {"--width=80", "in.seq", "out.txt"},
-                  "--width goes only with --screen, --png, --gif or --play"},
+                  "--width goes only with --screen, --png, --ansi, --gif or --play"},
         UsageCase{"NoQuoteModeWithoutScreen",
                   kKelvaro,
                   {"--no-quote-mode", "in.seq", "o"},

@@ -330,7 +330,7 @@ TEST(ScreenCli, ErrorsSayWhatAndCreateNothing) {
       {"both outputs",
        {"--png", "--screen", bart, "out.png"},
        2,
-       "kelvaro: --screen and --png cannot be used together\n.*\n"},
+       "kelvaro: --screen, --png and --ansi cannot be used together\n.*\n"},
       {"width",
        {"--screen", "--width=50", bart, "out.txt"},
        2,
