@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -33,7 +34,7 @@ struct ReadGif {
   static int read_bytes(GifFileType* g, GifByteType* out, int n) {
     auto* self = static_cast<ReadGif*>(g->UserData);
     const std::size_t take = std::min(static_cast<std::size_t>(n), self->bytes.size() - self->at);
-    std::memcpy(out, self->bytes.data() + self->at, take);
+    std::copy_n(self->bytes.begin() + static_cast<std::ptrdiff_t>(self->at), take, out);
     self->at += take;
     return static_cast<int>(take);
   }

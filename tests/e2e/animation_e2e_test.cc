@@ -7,6 +7,7 @@
 #include <png.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -47,7 +48,7 @@ struct GifBytes {
 int read_gif_bytes(GifFileType* gif, GifByteType* out, int n) {
   auto* in = static_cast<GifBytes*>(gif->UserData);
   const std::size_t take = std::min(static_cast<std::size_t>(n), in->bytes->size() - in->at);
-  std::memcpy(out, in->bytes->data() + in->at, take);
+  std::copy_n(in->bytes->begin() + static_cast<std::ptrdiff_t>(in->at), take, out);
   in->at += take;
   return static_cast<int>(take);
 }
