@@ -209,6 +209,7 @@ class TerminalPlay final : public StreamTranslator {
     shown_->forget();
     static_cast<void>(shown_->take_changes(*screen_));
     write(painter_->draw_all(*screen_));
+    ++*file_.lines_done_counter();
   }
   void tick(long long time) {
     const std::uint64_t due = start_ms_ + static_cast<std::uint64_t>(time) * 10;
@@ -224,7 +225,9 @@ class TerminalPlay final : public StreamTranslator {
       return;
     }
     const std::vector<cbm_screen::CellRun> runs = shown_->take_changes(*screen_);
-    if (!runs.empty()) write(painter_->draw_runs(*screen_, runs));
+    if (runs.empty()) return;
+    write(painter_->draw_runs(*screen_, runs));
+    ++*file_.lines_done_counter();  // the frames drawn, as -v tells them
   }
   void stop_if_signalled() const {
     if (const int signal = process_->pending_signal(); signal != 0)

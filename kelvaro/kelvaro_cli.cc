@@ -365,7 +365,10 @@ class Program final : public CliProgram {
       // --charset=auto is the machine from power on: the graphics set until
       // a code 14. Without --charset the file's own letters choose.
       setup.stream = make_screen_stream(c.screen, screen_set(), file);
-      setup.counted_as = c.screen.output == ScreenOutput::animation ? "frame" : "row";
+      setup.counted_as =
+          c.screen.output == ScreenOutput::animation || c.screen.output == ScreenOutput::play
+              ? "frame"
+              : "row";
       return setup;
     }
     make_caches();
