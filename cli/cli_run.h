@@ -133,6 +133,8 @@ struct FileSetup {
   std::unique_ptr<LineTranslator> translator;
   /// When set, it converts the file in place of `translator` and the line ends.
   std::unique_ptr<StreamTranslator> stream;
+  /// The line end of the output; with a stream, the one its lines end in
+  /// (empty when its output is not lines).
   ByteString line_end;
   /// A lone LF ends a line too.
   bool lf_ends_line = false;

@@ -101,7 +101,16 @@ void LineWriter::write_block() {
     }
   }
   if (count_ == 0) return;
-  const std::size_t size = count_ < block_size_ ? count_ : block_size_;
+  std::size_t size = count_ < block_size_ ? count_ : block_size_;
+  if (keeps_up_ && count_ >= block_size_ && !line_end_.empty()) {
+    // A full block for a stream ends at its last line end; the line begun
+    // after it waits for the next block. A line longer than the block goes out
+    // as it is.
+    const ByteView full(reinterpret_cast<const char*>(block_.get()), block_size_);
+    if (const std::size_t end = full.rfind(line_end_.back()); end != ByteView::npos) {
+      size = end + 1;
+    }
+  }
   const platform::IoResult result = run_.io.write(handle_, block_.get(), size);
   const std::size_t rest = count_ - size;
   count_ = 0;  // a failed block takes what followed it along

@@ -369,6 +369,8 @@ class Program final : public CliProgram {
           c.screen.output == ScreenOutput::animation || c.screen.output == ScreenOutput::play
               ? "frame"
               : "row";
+      // The rows of the text end in LF: a stream is given them whole.
+      if (c.screen.output == ScreenOutput::text) setup.line_end.assign(1, '\n');
       return setup;
     }
     make_caches();

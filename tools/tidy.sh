@@ -28,4 +28,10 @@ for layer in "${layers[@]}"; do
   done
 done
 [ ${#files[@]} -gt 0 ] || { echo "tidy.sh: no source files in: ${layers[*]}" >&2; exit 2; }
-printf '%s\n' "${files[@]}" | xargs -P "${TIDY_JOBS:-$(nproc)}" -n 2 clang-tidy -p "$build" --quiet
+# clang-tidy counts the warnings it suppressed in the system's headers on
+# standard error; those counts are left out, every finding stays.
+{
+  printf '%s\n' "${files[@]}" |
+    xargs -P "${TIDY_JOBS:-$(nproc)}" -n 2 clang-tidy -p "$build" --quiet 2>&1 1>&3 |
+    { grep -Ev '^[0-9]+ warnings? generated\.$' || true; } >&2
+} 3>&1
