@@ -420,6 +420,7 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  file.set_process(&process_);
   file.set_frame(job.frame);
   file.set_signal_check([this] { end_if_signalled(); });
   // Outside the conversion, so that it goes after the message of a failure
@@ -449,6 +450,7 @@ bool Runner::convert(const Job& job) {
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
     StreamGate gate(process_, writer);
     if (setup.stream) {
+      setup.stream->set_sink([&writer](ByteView bytes) { writer.write_bytes(bytes); });
       setup.stream->begin();
       reader.set_observer(&gate);
       for (ByteView bytes = reader.read_raw(); !bytes.empty(); bytes = reader.read_raw()) {
@@ -650,6 +652,19 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
     for (const ByteString& image : names) {
       jobs.push_back({image + ":$", "-", ImageMember{image, "$", std::nullopt}});
     }
+  } else if (const ByteString drawn = program.terminal_option(); !drawn.empty()) {
+    if (!settings.directory.empty()) {
+      return usage_error(files, program, drawn + " draws in the terminal; -d does not go with it");
+    }
+    if (names.empty()) return usage_error(files, program, "missing INPUT for " + drawn);
+    // Known before any file: a run that cannot show anything touches nothing.
+    if (!files.is_terminal(kStdout)) {
+      return usage_error(files, program,
+                         drawn +
+                             " draws in a terminal, and standard output is not one (--gif "
+                             "makes an animation to keep)");
+    }
+    for (const ByteString& input : names) jobs.push_back({input, "-", member_of(input)});
   } else if (!settings.directory.empty()) {
     if (names.empty()) return usage_error(files, program, "no INPUT given for -d");
     // Every usage error before anything is written: a refused run creates nothing.

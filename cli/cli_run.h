@@ -54,6 +54,10 @@ class CliFile {
   /// Where other files than the input and output (a font) are looked at; may
   /// be left unset, and then nothing is looked at before it is opened.
   void set_paths(platform::PathFiles* paths) { paths_ = paths; }
+  /// The process, for a conversion that runs at a pace (its clock, its
+  /// signals, the continue after a stop); null when unset.
+  platform::Process* process() const { return process_; }
+  void set_process(platform::Process* process) { process_ = process; }
   /// What keeps `path` from being read as a regular file ("is a directory",
   /// "is not a regular file", the system's reason), or "" when nothing does
   /// or it does not exist (its opening then says so).
@@ -68,6 +72,7 @@ class CliFile {
  private:
   platform::TextStreams& files_;
   platform::PathFiles* paths_ = nullptr;
+  platform::Process* process_ = nullptr;
   ByteString program_;
   ByteString path_;
   ByteString kind_name_;
@@ -92,6 +97,23 @@ class StreamTranslator {
   virtual ByteView feed(ByteView bytes) = 0;
   /// The rest of the output, after the last byte.
   virtual ByteView finish() = 0;
+  /// Where output may go at once, in the middle of a feed or finish, for a
+  /// conversion that makes much of it from few bytes (the frames of an
+  /// animation): it then comes before what that call returns. Set before
+  /// begin; a translator that holds another passes it on.
+  virtual void set_sink(std::function<void(ByteView)> sink) { sink_ = std::move(sink); }
+
+ protected:
+  bool has_sink() const { return static_cast<bool>(sink_); }
+  /// Output at once through the sink; false when there is none.
+  bool to_sink(ByteView bytes) const {
+    if (!sink_) return false;
+    sink_(bytes);
+    return true;
+  }
+
+ private:
+  std::function<void(ByteView)> sink_;
 };
 
 /// The start of the input, as FileSetup::examine is shown it.
@@ -159,6 +181,10 @@ class CliProgram {
   /// Called once every option has been taken, before any file is touched:
   /// throws a usage error for what is wrong with the options together.
   virtual void check_options() const {}
+  /// The option that has the inputs drawn on the terminal of standard output
+  /// ("--play"), or "" when none does: each operand is then an input, drawn
+  /// there in turn, and standard output must be a terminal.
+  virtual ByteString terminal_option() const { return {}; }
   /// Whether the options ask for the directories of disk images: each operand
   /// is then an image, and its listing (IMAGE:$) goes to standard output.
   virtual bool lists_directories() const { return false; }

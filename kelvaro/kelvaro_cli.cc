@@ -23,6 +23,7 @@ constexpr std::uint8_t kToGraphics = 142;
 constexpr const char* kHelp = R"(Usage: kelvaro [-c | -m] [OPTION]... INPUT OUTPUT
   or:  kelvaro [-c | -m] [OPTION]... -d DIR INPUT...
   or:  kelvaro --list IMAGE...
+  or:  kelvaro --play[=BAUD] [OPTION]... INPUT...
 Convert CBM (PETSCII) text, lines ended by CR, into IBM PC text: code page 437
 with CR LF line ends, or UTF-8 with LF line ends. Without arguments, ask for
 the names on the console.
@@ -86,9 +87,19 @@ prints it (wrapping, cursor moves, colours, reverse video), then shown.
                        screen, as --screen writes them
       --no-quote-mode  '"' never makes control codes show as reverse glyphs,
                        as terminal programs print what a BBS sends
+      --gif            write the screen as it is drawn, at a modem's pace, as
+                       an animated GIF: a frame where cells changed, 50 a
+                       second at most; the last is the screen at the end
+      --play[=BAUD]    draw each INPUT in the terminal at that pace; Ctrl-C
+                       ends it, and the terminal is put back as it was
+      --baud=N         the pace of both: N bits a second, N/10 characters
+                       (2400, the default, is 240 a second)
+      --max-frames=N   a GIF's most frames, the last included (20000)
+      --max-gif-size=BYTES
+                       no frame but the last once a GIF is this large (64M)
   --charset sets the character set the screen starts in (auto: graphics);
   without it the file's letters choose, and -v tells which. With --png, -d
-  writes DIR/NAME.png, with --ansi DIR/NAME.ans.
+  writes DIR/NAME.png, with --ansi DIR/NAME.ans, with --gif DIR/NAME.gif.
 
 Disk images (D64, D71, D81, with or without error bytes):
   IMAGE.d64:NAME       the file NAME inside the image as INPUT, in any mode;
@@ -186,6 +197,7 @@ class Program final : public CliProgram {
   Program() {
     for (const OptionSpec& spec : screen_options()) options_.push_back(spec);
   }
+  void set_display(platform::Display* display) { c_.screen.display = display; }
   ByteString name() const override { return "kelvaro"; }
   ByteString help() const override { return kHelp; }
   ByteString help_notes() const override { return kHelpNotes; }
@@ -194,6 +206,7 @@ class Program final : public CliProgram {
   ByteString chosen_extension() const override {
     if (raw_) return {};
     if (c_.seq) return ".seq";
+    if (c_.screen.output == ScreenOutput::animation) return ".gif";
     if (c_.screen.output == ScreenOutput::ansi) return ".ans";
     return c_.screen.output == ScreenOutput::picture ? ".png" : ".txt";
   }
@@ -279,9 +292,11 @@ class Program final : public CliProgram {
   void check_options() const override {
     check_screen_options(c_.screen);
     const ScreenOutput screen = c_.screen.output;
-    const char* with = screen == ScreenOutput::text      ? "--screen"
-                       : screen == ScreenOutput::picture ? "--png"
-                                                         : "--ansi";
+    const char* with = screen == ScreenOutput::text        ? "--screen"
+                       : screen == ScreenOutput::picture   ? "--png"
+                       : screen == ScreenOutput::ansi      ? "--ansi"
+                       : screen == ScreenOutput::animation ? "--gif"
+                                                           : "--play";
     if (raw_) {
       if (screen != ScreenOutput::none) fail_usage(ByteString("--raw does not go with ") + with);
       if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with --raw");
@@ -296,9 +311,12 @@ class Program final : public CliProgram {
     }
     if (screen == ScreenOutput::none) return;
     if (!text_options_.empty()) fail_usage(text_options_.front() + " does not go with " + with);
-    if (c_.output.utf8 && screen == ScreenOutput::picture) {
-      fail_usage("-u (--utf8) does not go with --png");
+    if (c_.output.utf8 && screen != ScreenOutput::text && screen != ScreenOutput::ansi) {
+      fail_usage(ByteString("-u (--utf8) does not go with ") + with);
     }
+  }
+  ByteString terminal_option() const override {
+    return c_.screen.output == ScreenOutput::play ? "--play" : "";
   }
   bool lists_directories() const override { return list_; }
   // With -d a file of several frames gives an output for each, unless
@@ -347,7 +365,10 @@ class Program final : public CliProgram {
       // --charset=auto is the machine from power on: the graphics set until
       // a code 14. Without --charset the file's own letters choose.
       setup.stream = make_screen_stream(c.screen, screen_set(), file);
-      setup.counted_as = "row";
+      setup.counted_as =
+          c.screen.output == ScreenOutput::animation || c.screen.output == ScreenOutput::play
+              ? "frame"
+              : "row";
       // The rows of the text end in LF: a stream is given them whole.
       if (c.screen.output == ScreenOutput::text) setup.line_end.assign(1, '\n');
       return setup;
@@ -444,8 +465,14 @@ class Program final : public CliProgram {
 
 }  // namespace
 
+std::unique_ptr<CliProgram> make_cli_program(platform::Display* display) {
+  auto program = std::make_unique<Program>();
+  program->set_display(display);
+  return program;
+}
+
 std::unique_ptr<CliProgram> make_cli_program() {
-  return std::make_unique<Program>();
+  return make_cli_program(nullptr);
 }
 
 }  // namespace kelvaro

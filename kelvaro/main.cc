@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     platform::PosixPathFiles files("kelvaro");
     const std::vector<ByteString> args(argv + 1, argv + argc);
-    const auto program = kelvaro::make_cli_program();
+    const auto program = kelvaro::make_cli_program(&os);
     os.exit_program(run_command_line(os, os, files, *program, args));
   }
   Session session(os, "KELVARO");

@@ -27,6 +27,11 @@ enum ScreenOption : int {
   kScrollBack,
   kAnsi,
   kFit,
+  kGif,
+  kPlay,
+  kBaud,
+  kMaxFrames,
+  kMaxGifSize,
 };
 
 constexpr int kMaxRows = 1000;
@@ -246,6 +251,7 @@ class SauceLeftOut final : public StreamTranslator {
   explicit SauceLeftOut(std::unique_ptr<StreamTranslator> screen) : screen_(std::move(screen)) {}
 
   void begin() override { screen_->begin(); }
+  void set_sink(std::function<void(ByteView)> sink) override { screen_->set_sink(std::move(sink)); }
   ByteView feed(ByteView bytes) override { return screen_->feed(cut_.take(bytes)); }
   ByteView finish() override {
     out_.assign(screen_->feed(cut_.finish()));
@@ -276,35 +282,87 @@ std::vector<OptionSpec> screen_options() {
       {0, "scroll-back", false, kScrollBack},
       {0, "ansi", false, kAnsi},
       {0, "fit", false, kFit},
+      {0, "gif", false, kGif},
+      {0, "play", false, kPlay, true},
+      {0, "baud", true, kBaud},
+      {0, "max-frames", true, kMaxFrames},
+      {0, "max-gif-size", true, kMaxGifSize},
   };
 }
 
 bool is_screen_option(int id) {
-  return id >= kScreen && id <= kFit;
+  return id >= kScreen && id <= kMaxGifSize;
 }
 
 // The long names of the screen options, from kWidth on, for messages.
 constexpr const char* kGivenNames[] = {"--width",  "--rows",          "--background",
                                        "--border", "--font",          "--scale",
                                        "--color",  "--no-quote-mode", "--scroll-back"};
+// Those of the animations', from kGif on.
+constexpr const char* kAnimationNames[] = {"--gif", "--play", "--baud", "--max-frames",
+                                           "--max-gif-size"};
+
+// The name of the option that chose `output`, for messages.
+const char* output_option(ScreenOutput output) {
+  switch (output) {
+    case ScreenOutput::text:
+      return "--screen";
+    case ScreenOutput::picture:
+      return "--png";
+    case ScreenOutput::ansi:
+      return "--ansi";
+    case ScreenOutput::animation:
+      return "--gif";
+    case ScreenOutput::play:
+      return "--play";
+    case ScreenOutput::none:
+      break;
+  }
+  return "";
+}
+
+// A count of bytes, with K, M or G (1024, its square, its cube) after it.
+std::optional<long long> byte_count(ByteView value) {
+  long long unit = 1;
+  if (!value.empty()) {
+    const char last = static_cast<char>(value.back() | 0x20);
+    if (last == 'k' || last == 'm' || last == 'g') {
+      unit = last == 'k' ? 1LL << 10 : last == 'm' ? 1LL << 20 : 1LL << 30;
+      value.remove_suffix(1);
+    }
+  }
+  const std::optional<int> n = option_number(value, 1, 1 << 30);
+  if (!n || *n > (64LL << 30) / unit) return std::nullopt;
+  return *n * unit;
+}
 
 void check_screen_options(const ScreenChoices& c) {
+  const bool drawn = c.output == ScreenOutput::picture || c.output == ScreenOutput::animation;
   for (const std::string& name : c.given) {
+    if (name == "--gif" || name == "--play") continue;
     if (name == "--fit") {
       if (c.output != ScreenOutput::ansi) fail_usage(name + " goes only with --ansi");
       if (c.shape.width != 40) fail_usage("--fit goes only with a 40-column screen");
-    } else if (name == "--font" || name == "--scale" || name == "--scroll-back") {
+    } else if (name == "--font" || name == "--scale") {
+      if (!drawn) fail_usage(name + " goes only with --png or --gif");
+    } else if (name == "--scroll-back") {
       if (c.output != ScreenOutput::picture) fail_usage(name + " goes only with --png");
     } else if (name == "--border" && c.output == ScreenOutput::ansi) {
       fail_usage(name + " goes only with --screen or --png");
     } else if (name == "--color") {
       if (c.output != ScreenOutput::text) fail_usage(name + " goes only with --screen");
+    } else if (name == "--baud") {
+      if (c.output != ScreenOutput::animation && c.output != ScreenOutput::play) {
+        fail_usage(name + " goes only with --gif or --play");
+      }
+    } else if (name == "--max-frames" || name == "--max-gif-size") {
+      if (c.output != ScreenOutput::animation) fail_usage(name + " goes only with --gif");
     } else if (c.output == ScreenOutput::none) {
-      fail_usage(name + " goes only with --screen, --png or --ansi");
+      fail_usage(name + " goes only with --screen, --png, --ansi, --gif or --play");
     }
   }
   // Known from the options alone, before any file.
-  if (c.output == ScreenOutput::picture) {
+  if (drawn) {
     const cbm_screen::PictureSize size =
         cbm_screen::picture_size(c.shape.width, c.shape.rows, c.style());
     if (size.width * size.height > kMaxPixels) {
@@ -317,23 +375,60 @@ void check_screen_options(const ScreenChoices& c) {
 
 void take_screen_option(ScreenChoices& c, int id, ByteView value) {
   const ByteString v(value);
-  if (id >= kWidth && id <= kScrollBack) {
-    const std::string name = kGivenNames[id - kWidth];
+  if ((id >= kWidth && id <= kScrollBack) || (id >= kGif && id <= kMaxGifSize)) {
+    const std::string name = id >= kGif ? kAnimationNames[id - kGif] : kGivenNames[id - kWidth];
     if (std::find(c.given.begin(), c.given.end(), name) == c.given.end()) c.given.push_back(name);
   }
   switch (id) {
     case kScreen:
     case kPng:
-    case kAnsi: {
+    case kAnsi:
+    case kGif:
+    case kPlay: {
       const ScreenOutput wanted = id == kScreen ? ScreenOutput::text
                                   : id == kPng  ? ScreenOutput::picture
-                                                : ScreenOutput::ansi;
+                                  : id == kAnsi ? ScreenOutput::ansi
+                                  : id == kGif  ? ScreenOutput::animation
+                                                : ScreenOutput::play;
       if (c.output != ScreenOutput::none && c.output != wanted) {
-        fail_usage("--screen, --png and --ansi cannot be used together");
+        // Named in the order --help gives them, whichever came first.
+        const ScreenOutput first = std::min(c.output, wanted);
+        const ScreenOutput second = std::max(c.output, wanted);
+        if (second <= ScreenOutput::ansi) {
+          fail_usage("--screen, --png and --ansi cannot be used together");
+        }
+        fail_usage(std::string(output_option(first)) + " and " + output_option(second) +
+                   " cannot be used together");
       }
       c.output = wanted;
+      if (id == kPlay && !value.empty()) take_screen_option(c, kBaud, value);
       break;
     }
+    case kBaud:
+      if (const auto n =
+              option_number(value, static_cast<int>(kMinBaud), static_cast<int>(kMaxBaud))) {
+        c.animation.baud = *n;
+      } else {
+        fail_usage("invalid speed '" + v + "' (choose " + std::to_string(kMinBaud) + " to " +
+                   std::to_string(kMaxBaud) + " bits a second)");
+      }
+      break;
+    case kMaxFrames:
+      if (const auto n = option_number(value, 2, 1'000'000)) {
+        c.animation.max_frames = *n;
+      } else {
+        fail_usage("invalid number of frames '" + v + "' (choose 2 to 1000000)");
+      }
+      break;
+    case kMaxGifSize:
+      if (const auto n = byte_count(value)) {
+        c.animation.max_bytes = *n;
+      } else {
+        fail_usage("invalid size '" + v +
+                   "' for --max-gif-size (choose 1 to 64G bytes; K, M or G "
+                   "after the number count 1024, its square or its cube)");
+      }
+      break;
     case kFit:
       c.fit = true;
       if (std::find(c.given.begin(), c.given.end(), "--fit") == c.given.end()) {
@@ -394,6 +489,11 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
 std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
                                                      std::optional<CbmCharset> set, CliFile& file) {
   const ScreenStart start(c.shape, set, file);
+  if (c.output == ScreenOutput::play) {
+    return std::make_unique<SauceLeftOut>(
+        make_play_stream([start](ByteView first) { return start.shape_for(first); }, c.background,
+                         c.animation, c.display, file));
+  }
   if (c.output == ScreenOutput::ansi) {
     return std::make_unique<SauceLeftOut>(make_ansi_screen(
         {c.utf8, c.fit, c.background}, [start](ByteView first) { return start.shape_for(first); },
@@ -415,6 +515,11 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
       if (!c.font_chosen) failure.message += kInstallFonts;
       throw;
     }
+  }
+  if (c.output == ScreenOutput::animation) {
+    return std::make_unique<SauceLeftOut>(
+        make_gif_stream([start](ByteView first) { return start.shape_for(first); }, c.font,
+                        c.style(), c.animation, file));
   }
   return std::make_unique<SauceLeftOut>(
       std::make_unique<PictureScreen>(start, c.font, c.style(), c.scroll_back, file));

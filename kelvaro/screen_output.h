@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "kelvaro/animation_output.h"
 #include "screen/cbm_screen.h"
 #include "screen/cell_font.h"
 #include "screen/png_renderer.h"
 
 namespace kelvaro {
 
-enum class ScreenOutput { none, text, picture, ansi };
+/// animation: --gif; play: --play, in the terminal.
+enum class ScreenOutput { none, text, picture, ansi, animation, play };
 enum class ColourChoice { automatic, always, never };
 
 struct ScreenChoices {
@@ -33,9 +35,13 @@ struct ScreenChoices {
   bool fit = false;
   /// The fonts, opened for the first picture and kept for the batch.
   std::shared_ptr<cbm_screen::CellFont> font;
+  /// The pace and bounds of --gif and --play.
+  AnimationChoices animation;
+  /// The terminal --play draws on; null when the program has none.
+  platform::Display* display = nullptr;
   cbm_screen::PictureStyle style() const { return {scale, background, border}; }
   /// The options given that shape a screen, as "--width", in their order:
-  /// without --screen or --png they would do nothing.
+  /// without --screen, --png, --ansi, --gif or --play they would do nothing.
   std::vector<std::string> given;
 };
 

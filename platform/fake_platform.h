@@ -99,7 +99,14 @@ class FakePlatform final : public Platform {
   /// when not).
   bool console_terminal = false;
 
+  /// The terminal that --play draws on.
+  DisplaySize display = {80, 30};
+  bool display_refused = false;
+
   // --- What the test reads back ---
+  Bytes display_text;  // every byte drawn on the display
+  bool display_taken = false;
+  std::uint64_t paused_ms = 0;
   Bytes console;      // every byte written to the console
   Bytes stdout_text;  // every byte written to standard output
   bool console_open_now = false;
@@ -122,6 +129,12 @@ class FakePlatform final : public Platform {
   /// A handle open on the file `name` of `files`, for a fake of another role
   /// that opens files its own way; `created` as by create_exclusive.
   FileHandle open_handle(const Bytes& name, bool created);
+  /// Standard output (handle 1) open on the device `name` of `files`, for a
+  /// command line that writes to '-'.
+  void open_standard_output(const Bytes& name) {
+    files[name].device = true;
+    handles_[1] = {name, 0, false};
+  }
   /// Whether `handle` is open.
   bool is_open(FileHandle handle) const { return handles_.count(handle) != 0; }
 
@@ -152,6 +165,19 @@ class FakePlatform final : public Platform {
   void flush_and_wait_key() override;
   int read_stdin_byte() override;
   void write_stdout(std::uint8_t byte) override { stdout_text += static_cast<char>(byte); }
+  bool take_display() override { return display_taken = !display_refused; }
+  DisplaySize display_size() override { return display; }
+  /// A pause moves the clock on and counts as a poll (for signal_after_polls).
+  void pause_display(std::uint32_t ms) override {
+    clock_ms += ms;
+    paused_ms += ms;
+    ++polls;
+  }
+  bool write_display(const std::uint8_t* data, std::size_t size) override {
+    display_text.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  void give_back_display() override { display_taken = false; }
   bool current_directory(Bytes& out) override;
   bool name_exists(const Bytes& name) override;
   OpenResult open_read(const Bytes& name) override;

@@ -3,8 +3,9 @@
 // The interfaces through which the programs reach the operating system, one
 // role each: the process (with its two smallest parts, the watch on signals
 // and the clock, apart), the console, the keyboard, the dialogue's files by
-// DOS name, and the reading and writing of an open file. Each user takes the
-// roles it uses; only a program's entry holds the Platform that gathers them.
+// DOS name, the reading and writing of an open file, and the terminal drawn
+// on at a pace. Each user takes the roles it uses; only a program's entry
+// holds the Platform that gathers them.
 // The POSIX implementation lives in posix_platform.*, and tests use
 // fake_platform.*.
 
@@ -169,8 +170,41 @@ class FileIo {
   virtual DosError close(FileHandle handle) = 0;
 };
 
+/// A terminal's size in character cells; 0 where it does not say.
+struct DisplaySize {
+  int columns = 0;
+  int rows = 0;
+};
+
+/// The terminal of standard output as a display drawn on at a pace (an
+/// animation played on it).
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  /// Takes the terminal of standard output for drawing: keys typed meanwhile
+  /// are not echoed into the picture (Ctrl-C and Ctrl-Z keep their meaning).
+  /// Every way out of the program puts it back, and a stop until the
+  /// continue. False when it is refused.
+  virtual bool take_display() = 0;
+  /// The terminal's size.
+  virtual DisplaySize display_size() = 0;
+  /// Waits `ms` milliseconds, or less when a signal comes.
+  virtual void pause_display(std::uint32_t ms) = 0;
+  /// Writes every byte to the terminal. False when it refuses them, or when
+  /// a terminating signal is pending and it takes no more.
+  virtual bool write_display(const std::uint8_t* data, std::size_t size) = 0;
+  /// Puts the terminal back as take_display found it.
+  virtual void give_back_display() = 0;
+};
+
 /// All the roles together, as one system offers them to a program's entry,
 /// which hands each part of the program the roles it uses.
-class Platform : public Process, public Console, public Keyboard, public DosFiles, public FileIo {};
+class Platform : public Process,
+                 public Console,
+                 public Keyboard,
+                 public DosFiles,
+                 public FileIo,
+                 public Display {};
 
 }  // namespace platform

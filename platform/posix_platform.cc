@@ -317,3 +317,34 @@ IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// The terminal of standard output for an animation: keys not echoed, and put
+// back by every way out, as the console's raw mode is (terminal_posix).
+bool PosixPlatform::take_display() {
+  if (display_fd_ < 0) display_fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  return display_fd_ >= 0 && TerminalModes::make_raw(display_fd_, true);
+}
+
+DisplaySize PosixPlatform::display_size() {
+  winsize size{};
+  if (ioctl(display_fd_ >= 0 ? display_fd_ : STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row};
+}
+
+void PosixPlatform::pause_display(std::uint32_t ms) {
+  // A signal ends the sleep early (no SA_RESTART): the caller looks at it.
+  const timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000L};
+  nanosleep(&wait, nullptr);
+}
+
+bool PosixPlatform::write_display(const std::uint8_t* data, std::size_t size) {
+  return display_fd_ >= 0 && write_all(display_fd_, reinterpret_cast<const char*>(data), size);
+}
+
+void PosixPlatform::give_back_display() {
+  TerminalModes::restore_all();
+}
+
+}  // namespace platform

@@ -54,6 +54,12 @@ class PosixPlatform final : public Platform {
   DosError seek_end(FileHandle handle) override { return PosixFiles::seek_end(handle); }
   DosError close(FileHandle handle) override;
 
+  bool take_display() override;
+  DisplaySize display_size() override;
+  void pause_display(std::uint32_t ms) override;
+  bool write_display(const std::uint8_t* data, std::size_t size) override;
+  void give_back_display() override;
+
  private:
   /// Reads and decodes one key press; false when none came within `wait_ms`.
   bool read_key(int wait_ms);
@@ -63,6 +69,10 @@ class PosixPlatform final : public Platform {
   bool stdout_tty_ = false;
   int stdout_fd_ = 1;  // standard output, non-blocking where it can be
   int console_fd_ = -1;
+  // The display's own descriptor of standard output's terminal: the command
+  // line closes standard output when its conversion unwinds, before the
+  // display is given back. Kept open to the end, where it is put back last.
+  int display_fd_ = -1;
   bool console_is_tty_ = false;
   std::optional<BiosKey> waiting_key_;
   std::size_t cooked_bytes_ = 0;        // keys typed before the terminal was raw, still unread

@@ -113,9 +113,11 @@ void Screen::act(std::uint8_t control) {
   switch (control) {
     case kToText:
       charset_ = CbmCharset::text;
+      ++edits_;
       break;
     case kToGraphics:
       charset_ = CbmCharset::graphics;
+      ++edits_;
       break;
     case kReverseOn:
       reverse_ = true;
@@ -162,6 +164,7 @@ void Screen::act(std::uint8_t control) {
 }
 
 Screen::Slot& Screen::live_slot(int row) {
+  ++edits_;
   Slot& s = slots_[ring_index(row)];
   if (s.epoch != epoch_) {
     std::copy(cleared_row_.begin(), cleared_row_.end(),
@@ -175,6 +178,7 @@ Screen::Slot& Screen::live_slot(int row) {
 void Screen::clear_screen() {
   // Every row blank and a line of its own, as each is next drawn on.
   ++epoch_;
+  ++edits_;
   if (cleared_row_.front().colour != colour_) {
     std::fill(cleared_row_.begin(), cleared_row_.end(),
               Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)});
@@ -194,6 +198,7 @@ int Screen::line_rows(int start) const {
 }
 
 void Screen::blank_cells(Cell* cells, int colour) {
+  ++edits_;
   std::fill(cells, cells + width_, Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour)});
 }
 

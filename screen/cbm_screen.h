@@ -83,6 +83,10 @@ class Screen {
   bool quote_mode() const { return quote_; }
   int insert_count() const { return inserts_; }
   CbmCharset charset() const { return charset_; }
+  /// A count that moves on whenever the cells may have changed (a cell drawn
+  /// on, a clear, a scroll, a switch of the character set); while it stands
+  /// still, nothing shown has changed.
+  std::uint64_t edits() const { return edits_; }
 
  private:
   /// Where a physical row's cells are, and its link. A slot whose epoch is not
@@ -150,6 +154,7 @@ class Screen {
   int inserts_ = 0;
   CbmCharset charset_;
   bool quotes_;
+  std::uint64_t edits_ = 0;
 };
 
 }  // namespace cbm_screen

@@ -77,7 +77,7 @@ TEST(KelvaroAnsiCli, OptionsThatDoNotGoWithIt) {
       {{"--ansi", "--fit", "--width=80"}, "kelvaro: --fit goes only with a 40-column screen\n"},
       {{"--ansi", "--png"}, "kelvaro: --screen, --png and --ansi cannot be used together\n"},
       {{"--ansi", "-x"}, "kelvaro: -x \\(--exact\\) does not go with --ansi\n"},
-      {{"--ansi", "--scale=2"}, "kelvaro: --scale goes only with --png\n"},
+      {{"--ansi", "--scale=2"}, "kelvaro: --scale goes only with --png or --gif\n"},
       {{"--ansi", "--border=blk"}, "kelvaro: --border goes only with --screen or --png\n"},
   };
   for (const Case& c : cases) {
