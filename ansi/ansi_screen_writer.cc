@@ -148,11 +148,11 @@ void AnsiScreenWriter::pc_cells(std::span<const CbmCell> row, CbmCharset set) {
     // A reverse cell shows its colour around the glyph, the screen's
     // background in it.
     const Attributes colours =
-        cell.reverse ? Attributes{pc_background_, colour} : Attributes{colour, pc_background_};
-    const char32_t glyph = cbm_unicode(cell.code, set);
+        cell.reverse() ? Attributes{pc_background_, colour} : Attributes{colour, pc_background_};
+    const char32_t glyph = cbm_unicode(cell.petscii(), set);
     if (!options_.fit) {
       cells_.push_back({glyph == 0xA0 ? U' ' : glyph, colours});
-      codes_.push_back(cell.code);
+      codes_.push_back(cell.petscii());
       continue;
     }
     char32_t left = glyph;
@@ -176,7 +176,7 @@ void AnsiScreenWriter::pc_cells(std::span<const CbmCell> row, CbmCharset set) {
       } else {
         cells_.push_back({g, colours});
       }
-      codes_.push_back(kept && g == left ? cell.code : 0);
+      codes_.push_back(kept && g == left ? cell.petscii() : 0);
     }
   }
 }

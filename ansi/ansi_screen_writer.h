@@ -20,8 +20,8 @@
 #include <span>
 #include <vector>
 
-#include "ansi/cbm_screen_plan.h"
 #include "chars/byte_string.h"
+#include "chars/cbm_cell.h"
 #include "chars/cbm_charsets.h"
 
 namespace ansi {

@@ -39,7 +39,7 @@ ByteString text_of(const ByteString& file) {
 }
 
 CbmCell glyph(std::uint8_t code, int colour, bool reverse = false) {
-  return {code, reverse, colour};
+  return CbmCell::from_petscii(code, reverse, colour);
 }
 
 TEST(AnsiScreenWriter, ColoursReverseVideoAndTheShortestWayOverBlack) {

@@ -40,15 +40,11 @@ inline std::string screen_difference(const CbmScreenPlan& plan, ByteView text) {
       const cbm_screen::Cell& got = shown(row, col);
       const CbmCell want = row < plan.rows ? plan.at(row, col) : CbmCell{};
       if (!want.blank()) last_written = row;
-      const bool same =
-          want.blank()
-              ? got.blank()
-              : got.code == (cbm_screen::screen_code_of(want.code) | (want.reverse ? 0x80 : 0)) &&
-                    got.colour == want.colour;
+      const bool same = want.blank() ? got.blank() : got == want;
       if (!same) {
         return "row " + std::to_string(row) + ", column " + std::to_string(col) + ": screen code " +
                std::to_string(got.code) + " in colour " + std::to_string(got.colour) +
-               ", planned " + std::to_string(want.code) + (want.reverse ? " reversed" : "") +
+               ", planned " + std::to_string(want.petscii()) + (want.reverse() ? " reversed" : "") +
                " in colour " + std::to_string(want.colour);
       }
     }

@@ -120,14 +120,14 @@ class Planner {
     if (fg == bg) return solid(fg);
     // The glyph's own colour where the cell's background is the screen's;
     // elsewhere the cell's background, with the glyph in the screen's.
-    if (bg == background_) return {g.code, g.reverse, fg};
+    if (bg == background_) return CbmCell::from_petscii(g.code, g.reverse, fg);
     // Neither colour is the screen's. A shade's share of ink is known: its
     // glyph in its own colour may lose less than its background kept.
     if (const double ink = shade_ink(pc.glyph);
         ink > 0 && ink * distance(fg, background_) > (1 - ink) * distance(bg, background_)) {
-      return {g.code, g.reverse, fg};
+      return CbmCell::from_petscii(g.code, g.reverse, fg);
     }
-    return {g.code, !g.reverse, bg};
+    return CbmCell::from_petscii(g.code, !g.reverse, bg);
   }
 
   // Two PC cells side by side as one CBM cell (fit). A character of text
@@ -216,9 +216,9 @@ class Planner {
     if (mask == 0 || colour == background_) return {};
     if (mask == 15) return solid(colour);
     if (const std::uint8_t code = quarter_codes_[static_cast<std::size_t>(mask)]; code != 0) {
-      return {code, false, colour};
+      return CbmCell::from_petscii(code, false, colour);
     }
-    return {quarter_codes_[static_cast<std::size_t>(15 - mask)], true, colour};
+    return CbmCell::from_petscii(quarter_codes_[static_cast<std::size_t>(15 - mask)], true, colour);
   }
 
   int colour(Rgb rgb) {
@@ -233,7 +233,7 @@ class Planner {
 
   CbmCell solid(int c) const {
     if (c == background_) return {};
-    return {kSpace, true, c};
+    return CbmCell::from_petscii(kSpace, true, c);
   }
 
   double distance(int a, int b) const {
@@ -248,15 +248,15 @@ class Planner {
   CbmCell halves(std::uint8_t code, int first, int second) const {
     if (first == second) return solid(first);
     const int b = background_;
-    if (first == b) return {code, false, second};
-    if (second == b) return {code, true, first};
+    if (first == b) return CbmCell::from_petscii(code, false, second);
+    if (second == b) return CbmCell::from_petscii(code, true, first);
     struct Way {
       CbmCell cell;
       double cost;
     };
     const std::array<Way, 4> ways = {{
-        {{code, true, first}, distance(second, b)},
-        {{code, false, second}, distance(first, b)},
+        {CbmCell::from_petscii(code, true, first), distance(second, b)},
+        {CbmCell::from_petscii(code, false, second), distance(first, b)},
         {solid(first), distance(second, first)},
         {solid(second), distance(first, second)},
     }};

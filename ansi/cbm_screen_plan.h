@@ -1,12 +1,12 @@
 #pragma once
 
-// A PC screen's cells as the cells of a CBM screen: each a screen glyph (the CBM
-// code that prints it), reverse or not, in one of the 16 colours, over one
-// background for the whole screen. The CBM shows two colours in a cell only
-// where one of them is the screen's background, so a cell's background that
-// differs from the screen's is drawn by reverse video, and a half block of two
-// colours by whichever of the CBM half block (in either colour, reversed where
-// needed) and a solid cell of either colour lies nearest to both halves.
+// A PC screen's cells as the cells of a CBM screen (CbmCell: a screen glyph,
+// reverse or not, in one of the 16 colours), over one background for the whole
+// screen. The CBM shows two colours in a cell only where one of them is the
+// screen's background, so a cell's background that differs from the screen's
+// is drawn by reverse video, and a half block of two colours by whichever of
+// the CBM half block (in either colour, reversed where needed) and a solid cell
+// of either colour lies nearest to both halves.
 
 #include <cstdint>
 #include <functional>
@@ -15,20 +15,10 @@
 
 #include "ansi/ansi_canvas.h"
 #include "chars/byte_string.h"
+#include "chars/cbm_cell.h"
 #include "chars/cbm_charsets.h"
 
 namespace ansi {
-
-struct CbmCell {
-  std::uint8_t code = 32;  ///< a printable CBM code (32-127, 160-191)
-  bool reverse = false;
-  int colour = 0;  ///< 0-15; of no account in a blank cell
-  /// A plain space: the screen's background whatever the colour.
-  bool blank() const { return code == 32 && !reverse; }
-  bool operator==(const CbmCell& other) const {
-    return code == other.code && reverse == other.reverse && (blank() || colour == other.colour);
-  }
-};
 
 struct CbmPlanOptions {
   int width = 40;

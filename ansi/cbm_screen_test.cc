@@ -32,6 +32,11 @@ CbmPlanOptions plan_options(int width = 40, std::optional<int> background = kBla
   return options;
 }
 
+// The cell that PETSCII code `code` prints.
+CbmCell printed(std::uint8_t code, bool reverse, int colour) {
+  return CbmCell::from_petscii(code, reverse, colour);
+}
+
 int cbm(int pc) {
   return nearest_cbm_colour(kPcColours[static_cast<std::size_t>(pc)]);
 }
@@ -48,36 +53,32 @@ TEST(CbmScreenPlan, DrawsEachCellWithTheScreensOneBackground) {
   const int blue = cbm(4);
   const int grey = cbm(8);
   const std::vector<CellCase> cases = {
-      {"a glyph on the screen's background", U'A', 15, 0, {97, false, kWhite}},
-      {"a glyph on another background: reverse", U'A', 15, 4, {97, true, blue}},
-      {"a glyph in the background's colour", U'A', 0, 4, {97, true, blue}},
-      {"a glyph in its own background's colour is solid", U'A', 4, 4, {32, true, blue}},
-      {"a glyph the table draws reversed", U'@', 15, 0, {65, true, kWhite}},
-      {"the same on another background", U'@', 0, 4, {65, false, blue}},
+      {"a glyph on the screen's background", U'A', 15, 0, printed(97, false, kWhite)},
+      {"a glyph on another background: reverse", U'A', 15, 4, printed(97, true, blue)},
+      {"a glyph in the background's colour", U'A', 0, 4, printed(97, true, blue)},
+      {"a glyph in its own background's colour is solid", U'A', 4, 4, printed(32, true, blue)},
+      {"a glyph the table draws reversed", U'@', 15, 0, printed(65, true, kWhite)},
+      {"the same on another background", U'@', 0, 4, printed(65, false, blue)},
       {"a space", U' ', 15, 0, {}},
-      {"a space on another background", U' ', 15, 4, {32, true, blue}},
-      {"a glyph the table lacks is a space", U'\u263A', 15, 4, {32, true, blue}},
-      {"a full block", U'\u2588', 15, 4, {32, true, kWhite}},
+      {"a space on another background", U' ', 15, 4, printed(32, true, blue)},
+      {"a glyph the table lacks is a space", U'\u263A', 15, 4, printed(32, true, blue)},
+      {"a full block", U'\u2588', 15, 4, printed(32, true, kWhite)},
       {"a full block in the background's colour", U'\u2588', 0, 4, {}},
-      {"upper half", U'\u2580', 15, 0, {162, true, kWhite}},
-      {"upper half in the background's colour", U'\u2580', 0, 15, {162, false, kWhite}},
-      {"lower half", U'\u2584', 15, 0, {162, false, kWhite}},
-      {"left half", U'\u258C', 15, 0, {161, false, kWhite}},
-      {"right half", U'\u2590', 15, 0, {161, true, kWhite}},
-      {"two halves of one colour", U'\u2580', 4, 4, {32, true, blue}},
-      {"two halves, neither the background: the nearer way", U'\u2580', 15, 8, {162, true, kWhite}},
-      {"the same the other way up", U'\u2584', 15, 8, {162, false, kWhite}},
-      {"two halves of near colours, far from the background: a solid cell",
-       U'\u2584',
-       12,
-       4,
-       {32, true, blue}},
-      {"a shade of two colours keeps the brighter ink", U'\u2592', 11, 4, {166, false, cbm(11)}},
-      {"a shade of two colours keeps the brighter background",
-       U'\u2592',
-       8,
-       7,
-       {166, true, cbm(7)}},
+      {"upper half", U'\u2580', 15, 0, printed(162, true, kWhite)},
+      {"upper half in the background's colour", U'\u2580', 0, 15, printed(162, false, kWhite)},
+      {"lower half", U'\u2584', 15, 0, printed(162, false, kWhite)},
+      {"left half", U'\u258C', 15, 0, printed(161, false, kWhite)},
+      {"right half", U'\u2590', 15, 0, printed(161, true, kWhite)},
+      {"two halves of one colour", U'\u2580', 4, 4, printed(32, true, blue)},
+      {"two halves, neither the background: the nearer way", U'\u2580', 15, 8,
+       printed(162, true, kWhite)},
+      {"the same the other way up", U'\u2584', 15, 8, printed(162, false, kWhite)},
+      {"two halves of near colours, far from the background: a solid cell", U'\u2584', 12, 4,
+       printed(32, true, blue)},
+      {"a shade of two colours keeps the brighter ink", U'\u2592', 11, 4,
+       printed(166, false, cbm(11))},
+      {"a shade of two colours keeps the brighter background", U'\u2592', 8, 7,
+       printed(166, true, cbm(7))},
   };
   ASSERT_NE(grey, kBlack);
   for (const CellCase& c : cases) {
@@ -87,7 +88,7 @@ TEST(CbmScreenPlan, DrawsEachCellWithTheScreensOneBackground) {
     const CbmScreenPlan plan = plan_cbm_screen(canvas, plan_options(1));
     const CbmCell& got = plan.at(0, 0);
     EXPECT_EQ(got.code, c.want.code) << c.what;
-    EXPECT_EQ(got.reverse, c.want.reverse) << c.what;
+    EXPECT_EQ(got.reverse(), c.want.reverse()) << c.what;
     if (!c.want.blank()) {
       EXPECT_EQ(got.colour, c.want.colour) << c.what;
     }
@@ -110,9 +111,9 @@ TEST(CbmScreenPlan, CountsTheCellsBeyondTheWidthAndFindsTheBackground) {
   hi.cell(0, 60) = {U' ', kPcColours[7], kPcColours[0], false};
   const CbmScreenPlan on_white = plan_cbm_screen(hi, plan_options(40, kWhite));
   EXPECT_EQ(on_white.cells_lost, 40u);
-  EXPECT_EQ(on_white.at(0, 0), (CbmCell{104, true, kBlack}));
-  EXPECT_EQ(on_white.at(0, 1), (CbmCell{32, true, kBlack}));
-  EXPECT_EQ(on_white.at(0, 2), (CbmCell{32, true, kBlack}));
+  EXPECT_EQ(on_white.at(0, 0), printed(104, true, kBlack));
+  EXPECT_EQ(on_white.at(0, 1), printed(32, true, kBlack));
+  EXPECT_EQ(on_white.at(0, 2), printed(32, true, kBlack));
 
   Canvas blue(40);
   for (int col = 0; col < 30; ++col)
@@ -176,35 +177,35 @@ TEST(CbmScreenPlan, FitsTwoPcCellsIntoOne) {
       {"an upper half beside a blank: the upper left quarter",
        {U'\u2580', white, black},
        {U' ', white, black},
-       {190, false, kWhite}},
+       printed(190, false, kWhite)},
       {"a blank beside a lower half: the lower right quarter",
        {U' ', white, black},
        {U'\u2584', white, black},
-       {172, false, kWhite}},
+       printed(172, false, kWhite)},
       {"two lower halves: the lower half block",
        {U'\u2584', white, black},
        {U'\u2584', white, black},
-       {162, false, kWhite}},
+       printed(162, false, kWhite)},
       {"three quarters: the reverse of the fourth",
        {U'\u2588', white, black},
        {U'\u2580', white, black},
-       {172, true, kWhite}},
+       printed(172, true, kWhite)},
       {"two full blocks: a solid cell",
        {U'\u2588', red, black},
        {U'\u2588', red, black},
-       {32, true, cbm(1)}},
+       printed(32, true, cbm(1))},
       {"a dark shade counts as its ink, a light one as its paper",
        {U'\u2593', white, black},
        {U'\u2591', white, black},
-       {161, false, kWhite}},
+       printed(161, false, kWhite)},
       {"text beside a blank keeps its glyph",
        {U' ', white, black},
        {U'A', white, black},
-       {97, false, kWhite}},
+       printed(97, false, kWhite)},
       {"of two characters the left, the right counted",
        {U'A', white, black},
        {U'B', white, black},
-       {97, false, kWhite},
+       printed(97, false, kWhite),
        1},
   };
   for (const Pair& c : cases) {
@@ -229,8 +230,8 @@ TEST(CbmScreenPlan, DrawsTheColumnsOfTheWindow) {
   o.first_column = 20;
   o.last_column = 29;
   const CbmScreenPlan plan = plan_cbm_screen(canvas, o);
-  EXPECT_EQ(plan.at(0, 0), (CbmCell{static_cast<std::uint8_t>(97 + 20), false, kWhite}));  // U
-  EXPECT_EQ(plan.at(0, 9), (CbmCell{static_cast<std::uint8_t>(97 + 3), false, kWhite}));   // D
+  EXPECT_EQ(plan.at(0, 0), printed(97 + 20, false, kWhite));  // U
+  EXPECT_EQ(plan.at(0, 9), printed(97 + 3, false, kWhite));   // D
   EXPECT_TRUE(plan.at(0, 10).blank());
   EXPECT_EQ(plan.cells_lost, 70u);
 }
@@ -254,7 +255,7 @@ CbmScreenPlan plan_of(const std::vector<std::string>& rows, int width) {
                                  static_cast<std::size_t>(col++)];
       if (c == ' ') continue;
       const bool capital = c >= 'A' && c <= 'Z';
-      cell = {static_cast<std::uint8_t>(capital ? c + 32 : c), capital, colour};
+      cell = printed(static_cast<std::uint8_t>(capital ? c + 32 : c), capital, colour);
     }
   }
   return plan;

@@ -37,12 +37,12 @@ ByteString write_cbm_screen(const CbmScreenPlan& plan, bool clear) {
   // The reverse and colour codes that `cell` needs, taken as written.
   const auto codes_for = [&](const CbmCell& cell) {
     ByteString codes;
-    if (cell.reverse != reverse) codes += cell.reverse ? kReverseOn : kReverseOff;
+    if (cell.reverse() != reverse) codes += cell.reverse() ? kReverseOn : kReverseOff;
     if (!cell.blank() && cell.colour != colour) {
       codes += static_cast<char>(
           cbm_palette::kColours[static_cast<std::size_t>(cell.colour)].control_code);
     }
-    reverse = cell.reverse;
+    reverse = cell.reverse();
     if (!cell.blank()) colour = cell.colour;
     return codes;
   };
@@ -53,8 +53,8 @@ ByteString write_cbm_screen(const CbmScreenPlan& plan, bool clear) {
     quote = false;
   };
   const auto put_glyph = [&](const CbmCell& cell) {
-    out += static_cast<char>(cell.code);
-    if (cell.code == kQuote) quote = !quote;
+    out += static_cast<char>(cell.petscii());
+    if (cell.petscii() == kQuote) quote = !quote;
   };
 
   for (int row = 0; row <= last_row; ++row) {
@@ -82,9 +82,9 @@ ByteString write_cbm_screen(const CbmScreenPlan& plan, bool clear) {
       const CbmCell& last_cell = plan.at(row, plan.width - 1);
       const CbmCell& before = plan.at(row, plan.width - 2);
       const ByteString codes = codes_for(last_cell);
-      if (quote && (!codes.empty() || last_cell.code != kQuote)) end_quote();
+      if (quote && (!codes.empty() || last_cell.petscii() != kQuote)) end_quote();
       out += codes;
-      if (last_cell.code == kQuote && !quote) {
+      if (last_cell.petscii() == kQuote && !quote) {
         // A quote, then DELETE (which acts in quote mode) and the quote again:
         // the glyph stands with quote mode off.
         out += static_cast<char>(kQuote);

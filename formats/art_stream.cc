@@ -32,7 +32,7 @@ class StreamBuilder {
     return (!shows_nothing(code) && colour != colour_) || ((code & 0x80) != 0) != reverse_;
   }
   void glyph(std::uint8_t code) {
-    const std::uint8_t k = petscii_for_screen_code(code);
+    const std::uint8_t k = petscii_of_screen_code(code);
     out_ += from_byte(k);
     if (k == cbm_code::kQuote) quoted_ = !quoted_;
   }
@@ -91,7 +91,7 @@ ByteString art_stream(const ScreenArt& art, int screen_width) {
     // A quote there cannot be moved so: quote mode would print the cursor
     // move as a glyph. It is left out (the one cell such art loses).
     const bool corner_quote = final_row && art.height >= kScreenRows && last == screen_width - 1 &&
-                              petscii_for_screen_code(art.codes[at(row, last)]) == cbm_code::kQuote;
+                              petscii_of_screen_code(art.codes[at(row, last)]) == cbm_code::kQuote;
     if (corner_quote) {
       while (last >= 0 && (last == screen_width - 1 || shows_nothing(art.codes[at(row, last)]))) {
         --last;
@@ -108,7 +108,7 @@ ByteString art_stream(const ScreenArt& art, int screen_width) {
       if (column <= screen_width - 3) s.end_quotes();
       const std::uint8_t code = art.codes[at(row, column)];
       const std::uint8_t colour = art.colours[at(row, column)];
-      const bool quote = petscii_for_screen_code(code) == cbm_code::kQuote;
+      const bool quote = petscii_of_screen_code(code) == cbm_code::kQuote;
       if (quote && column == screen_width - 2 && column + 1 < plain_end) {
         const std::uint8_t next = art.codes[at(row, column + 1)];
         const std::uint8_t next_colour = art.colours[at(row, column + 1)];
@@ -117,7 +117,7 @@ ByteString art_stream(const ScreenArt& art, int screen_width) {
           s.glyph(code);  // the next cell follows in quote mode, as it is
           continue;
         }
-        if (petscii_for_screen_code(next) == cbm_code::kQuote) {
+        if (petscii_of_screen_code(next) == cbm_code::kQuote) {
           // Two quotes end the row: the second ends quote mode itself, but
           // nothing can set its colour or reverse video in between; it takes
           // the first one's (the one loss of such art).

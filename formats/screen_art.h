@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chars/cbm_cell.h"
 #include "chars/cbm_charsets.h"
 #include "chars/cbm_palette.h"
 
@@ -30,15 +31,5 @@ struct ScreenArt {
 /// The largest art read: a screen of 80 columns and 1000 rows at most.
 inline constexpr int kMaxArtWidth = 80;
 inline constexpr int kMaxArtHeight = 1000;
-
-/// The canonical PETSCII code (32-127 or 160-191) that prints the glyph of
-/// screen code `code`, its reverse bit left out.
-constexpr std::uint8_t petscii_for_screen_code(std::uint8_t code) {
-  code &= 0x7F;
-  if (code < 32) return static_cast<std::uint8_t>(code + 64);
-  if (code < 64) return code;
-  if (code < 96) return static_cast<std::uint8_t>(code + 32);
-  return static_cast<std::uint8_t>(code + 64);
-}
 
 }  // namespace cbm_formats

@@ -51,9 +51,9 @@ std::span<const std::uint8_t> as_bytes(ByteView bytes) {
 
 void check_plan(const ansi::CbmScreenPlan& plan) {
   if (plan.cells.size() != static_cast<std::size_t>(plan.rows) * plan.width) fail("plan size");
-  for (const ansi::CbmCell& c : plan.cells) {
-    if (is_cbm_control_code(c.code) || c.code > 191) fail("a code that is not printable");
-    if (c.colour < 0 || c.colour > 15) fail("a colour beyond 15");
+  // Every screen code prints a glyph; a colour is one of the 16.
+  for (const CbmCell& c : plan.cells) {
+    if (c.colour > 15) fail("a colour beyond 15");
   }
   if (plan.text_lost > plan.cells.size() + 1) fail("more text lost than cells");
   if (plan.background < 0 || plan.background > 15) fail("a background beyond 15");
@@ -136,13 +136,8 @@ void kelvaro_way(std::uint8_t setup, ByteView bytes) {
 
   ansi::AnsiScreenWriter writer(kelvaro::ansi_write_options({utf8, fit, background}));
   ByteString out;
-  std::vector<ansi::CbmCell> cells;
   const auto write = [&](std::span<const cbm_screen::Cell> row, CbmCharset row_set) {
-    cells.clear();
-    for (const cbm_screen::Cell& c : row) {
-      cells.push_back({cbm_screen::petscii_of_screen_code(c.code), c.reverse(), c.colour});
-    }
-    writer.write_row(cells, row_set, out);
+    writer.write_row(row, row_set, out);
   };
   for (std::size_t r = 0; r < scrolled.rows.size(); ++r) write(scrolled.rows[r], scrolled.sets[r]);
   const int rows = cbm_screen::screen_rows_written(screen);
@@ -173,8 +168,7 @@ void kelvaro_way(std::uint8_t setup, ByteView bytes) {
       const cbm_screen::Cell& want = screen.cell(r, col);
       const cbm_screen::Cell& got = again.cell(r, col);
       const auto glyph = [&](const cbm_screen::Cell& c) {
-        const char32_t g =
-            cbm_unicode(cbm_screen::petscii_of_screen_code(c.code), screen.charset());
+        const char32_t g = cbm_unicode(c.petscii(), screen.charset());
         return g == 0xA0 ? U' ' : g;
       };
       // A cell the PC shows in one colour (its colour is the background's

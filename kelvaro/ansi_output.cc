@@ -1,7 +1,6 @@
 #include "kelvaro/ansi_output.h"
 
 #include <optional>
-#include <vector>
 
 #include "ansi/ansi_screen_writer.h"
 #include "kelvaro/charset_tables.h"
@@ -54,11 +53,7 @@ class AnsiScreen final : public StreamTranslator, public cbm_screen::ScrollObser
 
  private:
   void write(std::span<const cbm_screen::Cell> row, CbmCharset set) {
-    cells_.clear();
-    for (const cbm_screen::Cell& c : row) {
-      cells_.push_back({cbm_screen::petscii_of_screen_code(c.code), c.reverse(), c.colour});
-    }
-    writer_.write_row(cells_, set, out_);
+    writer_.write_row(row, set, out_);
   }
   ByteView counted() {
     *file_.lines_done_counter() = static_cast<std::uint64_t>(writer_.rows());
@@ -69,7 +64,6 @@ class AnsiScreen final : public StreamTranslator, public cbm_screen::ScrollObser
   ansi::AnsiScreenWriter writer_;
   CliFile& file_;
   std::optional<cbm_screen::Screen> screen_;
-  std::vector<ansi::CbmCell> cells_;
   ByteString out_;
 };
 

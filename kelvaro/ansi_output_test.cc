@@ -60,13 +60,8 @@ cbm_screen::Screen printed(ByteView bytes, CbmCharset set, int rows) {
 ByteString ansi_of(const cbm_screen::Screen& screen) {
   ansi::AnsiScreenWriter writer(ansi_write_options({false, false, kBackground}));
   ByteString out;
-  std::vector<ansi::CbmCell> cells;
   for (int r = 0; r < cbm_screen::screen_rows_written(screen); ++r) {
-    cells.clear();
-    for (const cbm_screen::Cell& c : screen.row(r)) {
-      cells.push_back({cbm_screen::petscii_of_screen_code(c.code), c.reverse(), c.colour});
-    }
-    writer.write_row(cells, screen.charset(), out);
+    writer.write_row(screen.row(r), screen.charset(), out);
   }
   writer.finish(out);
   return out;
@@ -74,7 +69,7 @@ ByteString ansi_of(const cbm_screen::Screen& screen) {
 
 // The glyph of a cell; the shifted space is a space.
 char32_t glyph_of(const cbm_screen::Cell& c, CbmCharset set) {
-  const char32_t glyph = cbm_unicode(cbm_screen::petscii_of_screen_code(c.code), set);
+  const char32_t glyph = cbm_unicode(c.petscii(), set);
   return glyph == 0xA0 ? U' ' : glyph;
 }
 

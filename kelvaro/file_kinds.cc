@@ -235,7 +235,7 @@ class EditorScreen final : public WholeFile {
           reverse = !reverse;
           row += from_byte(reverse ? cbm_code::kReverseOn : cbm_code::kReverseOff);
         }
-        row += from_byte(cbm_formats::petscii_for_screen_code(code));
+        row += from_byte(petscii_of_screen_code(code));
       }
       if (reverse) row += from_byte(cbm_code::kReverseOff);
       row.erase(row.find_last_not_of(' ') + 1);

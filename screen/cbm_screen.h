@@ -12,44 +12,15 @@
 #include <span>
 #include <vector>
 
+#include "chars/cbm_cell.h"
 #include "chars/cbm_charsets.h"
 #include "chars/cbm_palette.h"
 
 namespace cbm_screen {
 
-/// One character cell: the screen code as the video chip reads it (bit 7 set
-/// for a reverse cell) and its colour (0 to 15).
-struct Cell {
-  std::uint8_t code = kBlankCode;
-  std::uint8_t colour = cbm_palette::kStartText;
-
-  static constexpr std::uint8_t kBlankCode = 32;
-  bool reverse() const { return (code & 0x80) != 0; }
-  /// A cell that shows nothing but the background: a space, plain or shifted.
-  bool blank() const { return code == 32 || code == 96; }
-  constexpr bool operator==(const Cell&) const = default;
-};
-
-/// The screen code that PETSCII printable `k` (32-127, 160-255) puts on the
-/// screen: 32-63 stay, 64-95 give 0-31, 96-127 give 64-95, 160-191 give 96-127;
-/// 192-255 give the code of the byte they print as.
-constexpr std::uint8_t screen_code_of(std::uint8_t k) {
-  k = cbm_canonical_code(k);
-  if (k >= 160) return static_cast<std::uint8_t>(k - 64);
-  if (k >= 96) return static_cast<std::uint8_t>(k - 32);
-  if (k >= 64) return static_cast<std::uint8_t>(k - 64);
-  return k;
-}
-
-/// The canonical PETSCII code (32-127 or 160-191) that shows the glyph of
-/// screen code `code`, its reverse bit left out.
-constexpr std::uint8_t petscii_of_screen_code(std::uint8_t code) {
-  code &= 0x7F;
-  if (code < 32) return static_cast<std::uint8_t>(code + 64);
-  if (code < 64) return code;
-  if (code < 96) return static_cast<std::uint8_t>(code + 32);
-  return static_cast<std::uint8_t>(code + 64);
-}
+/// One character cell: the CBM cell every layer shares (its screen code, reverse
+/// in bit 7, and its colour).
+using Cell = CbmCell;
 
 /// Told of every row that scrolls off the top, before it is lost.
 class ScrollObserver {

@@ -45,32 +45,6 @@ std::string row_text(const Screen& s, int r) {
   return row_text(s.row(r));
 }
 
-TEST(ScreenCodes, PetsciiAndScreenCodesRoundTrip) {
-  struct Case {
-    int petscii;
-    int screen;
-  };
-  // 64-95 are the first 32 screen codes; the duplicates 192-255 print as their
-  // canonical codes; 255 is pi (94), as on the machine.
-  for (const Case c : std::vector<Case>{{32, 32},
-                                        {64, 0},
-                                        {65, 1},
-                                        {95, 31},
-                                        {96, 64},
-                                        {127, 95},
-                                        {160, 96},
-                                        {191, 127},
-                                        {193, 65},
-                                        {224, 96},
-                                        {254, 126},
-                                        {255, 94}}) {
-    const auto k = static_cast<std::uint8_t>(c.petscii);
-    EXPECT_EQ(screen_code_of(k), c.screen) << c.petscii;
-    EXPECT_EQ(screen_code_of(petscii_of_screen_code(static_cast<std::uint8_t>(c.screen))),
-              c.screen);
-  }
-}
-
 struct LayoutCase {
   const char* name;
   std::string bytes;
