@@ -1,5 +1,7 @@
 #include "ansi/ansi_canvas.h"
 
+#include <algorithm>
+
 namespace ansi {
 
 Canvas::Canvas(int width) : width_(width) {
@@ -40,6 +42,12 @@ Cell& Canvas::cell(int row, int col) {
     write_cells_ = &found->second;
   }
   return (*write_cells_)[static_cast<std::size_t>(col)];
+}
+
+void Canvas::fill(int row, int first, int last, const Cell& cell) {
+  if (first >= last) return;
+  Cell* cells = &this->cell(row, first);
+  std::fill(cells, cells + (last - first), cell);
 }
 
 void Canvas::erase_rows(int first, int last, const Cell& blank) {

@@ -42,6 +42,8 @@ class Canvas {
   /// The cell at `row`, `col` to write, the row taking cells of its own (and the
   /// rows growing down to it) where needed.
   Cell& cell(int row, int col);
+  /// Columns `first` to `last` (not included) of `row` as `cell`.
+  void fill(int row, int first, int last, const Cell& cell);
   /// Rows `first` to `last` (not included) blank as `blank`, so far as there
   /// are rows: those past the lowest are left alone.
   void erase_rows(int first, int last, const Cell& blank);

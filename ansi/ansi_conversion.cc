@@ -18,8 +18,8 @@ constexpr char kEndOfText = '\x1A';
             ": invalid UTF-8");
 }
 
-[[noreturn]] void fail_too_tall() {
-  fail_file("the screen is taller than " + std::to_string(kMaxScreenRows) + " rows");
+[[noreturn]] void fail_too_tall(int rows) {
+  fail_file("the screen is taller than " + std::to_string(rows) + " rows");
 }
 
 }  // namespace
@@ -55,11 +55,13 @@ ByteView AnsiScreenReader::text_part(ByteView bytes) {
 
 void AnsiScreenReader::start_drawing(const std::optional<Sauce>& sauce) {
   ScreenRules rules;
-  rules.max_rows = kMaxScreenRows;
+  rules.max_rows = options_.max_rows;
   if (sauce) {
     if (sauce->width > 0) rules.width = sauce->width;
     rules.ice_colours = sauce->ice_colours;
   }
+  rules.codes = options_.codes ? *options_.codes : detect_colour_codes(held_);
+  result_.codes = rules.codes;
   drawn_with_ = Sauce{rules.width, rules.ice_colours};
   terminal_ = std::make_unique<AnsiTerminal>(rules);
 }
@@ -105,7 +107,7 @@ void AnsiScreenReader::draw_characters(std::u32string_view text) {
     }
     drawn = drawn_;
   }
-  if (!terminal_->write(drawn)) fail_too_tall();
+  if (!terminal_->write(drawn)) fail_too_tall(options_.max_rows);
 }
 
 AnsiConversion AnsiScreenReader::finish() {
@@ -126,7 +128,7 @@ AnsiConversion AnsiScreenReader::finish() {
   }
   draw(text_part(rest));
   if (!decoder_.finish()) fail_utf8(*decoder_.error());
-  if (!terminal_->finish()) fail_too_tall();
+  if (!terminal_->finish()) fail_too_tall(options_.max_rows);
   if (options_.between_pieces) options_.between_pieces();
   result_.sequences_too_long = terminal_->sequences_too_long();
   if (!options_.utf8) result_.utf8_hint = decoder_.hint();

@@ -11,12 +11,18 @@
 #include <optional>
 #include <string>
 
+#include "ansi/bbs_codes.h"
 #include "ansi/cbm_screen_plan.h"
 #include "ansi/sauce.h"
 #include "ansi/screen_text.h"
 #include "chars/byte_string.h"
 
 namespace ansi {
+
+/// The widest screen a file's SAUCE record may ask for, and the tallest screen
+/// drawn.
+inline constexpr int kMaxScreenWidth = 1024;
+inline constexpr int kMaxScreenRows = 10000;
 
 struct AnsiOptions {
   /// The screen file is UTF-8, not code page 437.
@@ -35,6 +41,11 @@ struct AnsiOptions {
   /// Called between the pieces of a long drawing, to let a pending signal end
   /// it (it may throw).
   std::function<void()> between_pieces;
+  /// The tallest screen drawn (less where a test wants it).
+  int max_rows = kMaxScreenRows;
+  /// The BBS colour codes read beside ECMA-48; unset: those whose form the
+  /// file holds most often (bbs_codes.h).
+  std::optional<ColourCodes> codes;
 };
 
 /// The characters of a UTF-8 screen that nothing could stand in for.
@@ -55,12 +66,10 @@ struct AnsiConversion {
   /// The SAUCE record of a file too long to be held until its end, when it
   /// asks for another width or iCE colours than the screen was drawn with.
   std::optional<Sauce> record_not_followed;
+  /// The BBS colour codes read.
+  ColourCodes codes = ColourCodes::none;
 };
 
-/// The widest screen a file's SAUCE record may ask for, and the tallest screen
-/// drawn.
-inline constexpr int kMaxScreenWidth = 1024;
-inline constexpr int kMaxScreenRows = 10000;
 /// A file up to this size is held whole until its SAUCE record (at its end)
 /// says how wide the screen is and what blink means; a longer one is drawn as
 /// it comes, 80 columns wide without iCE colours.

@@ -115,7 +115,7 @@ TEST(AnsiScreenReader, LetsTheCallerStopALongDrawing) {
   AnsiOptions options = options_for(false);
   int looks = 0;
   options.between_pieces = [&looks] { ++looks; };
-  const std::string text(3 * 65536, 'x');
+  const std::string text(std::size_t{3} * 65536, 'x');
   std::string storm = "\x1b[9999Hx";
   for (int i = 0; i < 100000; ++i) storm += "\x1b[2J";
   convert_ansi_screen(text + storm, options);

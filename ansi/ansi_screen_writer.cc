@@ -245,7 +245,10 @@ void AnsiScreenWriter::write_row(std::span<const CbmCell> row, CbmCharset set, B
     if (cell.untouched()) {
       // A run the PC leaves black: blanks on black, or the cursor moved over it.
       int run = 0;
-      while (col + run < end && cells_[static_cast<std::size_t>(col + run)].untouched()) ++run;
+      while (col + run < end &&
+             cells_[static_cast<std::size_t>(col) + static_cast<std::size_t>(run)].untouched()) {
+        ++run;
+      }
       const std::string forward = "\x1b[" + (run == 1 ? std::string() : number(run)) + "C";
       const bool on_black = current_.bg == 0;
       if (!on_black || static_cast<std::size_t>(run) > forward.size()) {

@@ -91,10 +91,12 @@ bool AnsiTerminal::write(std::u32string_view text) {
 }
 
 bool AnsiTerminal::finish() {
+  if (mode_ == Mode::colour_code) not_a_colour_code();
   if (mode_ == Mode::music) {
     // Notes the text ended in, with no SO: they were text.
     mode_ = Mode::text;
-    const std::u32string notes = std::move(music_);
+    std::u32string notes;
+    notes.swap(music_);
     write(notes);
   }
   mode_ = Mode::text;
@@ -102,6 +104,7 @@ bool AnsiTerminal::finish() {
 }
 
 void AnsiTerminal::character(char32_t c) {
+  if (text_ended_) return;
   switch (mode_) {
     case Mode::text:
       text_character(c);
@@ -126,10 +129,18 @@ void AnsiTerminal::character(char32_t c) {
     case Mode::music:
       music_character(c);
       break;
+    case Mode::colour_code:
+      colour_code_character(c);
+      break;
   }
 }
 
 void AnsiTerminal::text_character(char32_t c) {
+  if (starts_colour_code(c)) {
+    mode_ = Mode::colour_code;
+    colour_code_.assign(1, c);
+    return;
+  }
   switch (c) {
     case kEscape:
       mode_ = Mode::escape;
@@ -253,10 +264,153 @@ void AnsiTerminal::music_character(char32_t c) {
   // Not music: CSI M is then a sequence the PC does not act on, and the
   // characters after it are text.
   mode_ = Mode::text;
-  const std::u32string notes = std::move(music_);
-  music_.clear();
+  std::u32string notes;
+  notes.swap(music_);
   for (const char32_t note : notes) text_character(note);
   character(c);
+}
+
+// Ctrl-A and Ctrl-C reach here as the glyphs code page 437 shows for them.
+constexpr char32_t kCtrlAGlyph = 0x263A;
+constexpr char32_t kCtrlCGlyph = 0x2665;
+
+bool AnsiTerminal::starts_colour_code(char32_t c) const {
+  switch (rules_.codes) {
+    case ColourCodes::synchronet:
+      return c == kCtrlAGlyph;
+    case ColourCodes::wwiv:
+      return c == kCtrlCGlyph;
+    case ColourCodes::pipe:
+      return c == U'|';
+    case ColourCodes::pcboard:
+      return c == U'@';
+    case ColourCodes::none:
+      break;
+  }
+  return false;
+}
+
+void AnsiTerminal::colour_code_character(char32_t c) {
+  colour_code_.push_back(c);
+  const std::size_t n = colour_code_.size();
+  const auto digit = [](char32_t d) {
+    return d >= U'0' && d <= U'9' ? static_cast<int>(d - U'0') : -1;
+  };
+  const auto hex = [&digit](char32_t d) {
+    if (digit(d) >= 0) return digit(d);
+    if (d >= U'A' && d <= U'F') return static_cast<int>(d - U'A') + 10;
+    if (d >= U'a' && d <= U'f') return static_cast<int>(d - U'a') + 10;
+    return -1;
+  };
+  switch (rules_.codes) {
+    case ColourCodes::synchronet:
+      mode_ = Mode::text;
+      synchronet_code(c);
+      return;
+    case ColourCodes::wwiv:
+      if (digit(c) < 0) break;
+      mode_ = Mode::text;
+      set_attribute(wwiv_colour(digit(c)));
+      return;
+    case ColourCodes::pipe:
+      if (digit(c) < 0) break;
+      if (n == 3) {
+        const int code = digit(colour_code_[1]) * 10 + digit(c);
+        if (code > 23) break;
+        mode_ = Mode::text;
+        if (code < 16) {
+          pen_.fg = {sgr_colour_of_attribute(code), {}};
+          pen_.bold = false;
+        } else {
+          pen_.bg = {sgr_colour_of_attribute(code - 16), {}};
+        }
+      }
+      return;
+    case ColourCodes::pcboard:
+      if (n == 2 ? c != U'X' && c != U'x' : hex(c) < 0) break;
+      if (n == 4) {
+        mode_ = Mode::text;
+        set_attribute(hex(colour_code_[2]) * 16 + hex(c));
+      }
+      return;
+    case ColourCodes::none:
+      break;
+  }
+  not_a_colour_code();
+}
+
+// The characters held were no code after all: they are text.
+void AnsiTerminal::not_a_colour_code() {
+  mode_ = Mode::text;
+  std::u32string held;
+  held.swap(colour_code_);
+  glyph(held[0]);
+  for (std::size_t i = 1; i < held.size(); ++i) character(held[i]);
+}
+
+// A PC text attribute: the foreground in its low four bits, the background in
+// the next three, blink in the top one.
+void AnsiTerminal::set_attribute(int attribute) {
+  pen_ = {};
+  pen_.fg = {sgr_colour_of_attribute(attribute & 0x0F), {}};
+  pen_.bg = {sgr_colour_of_attribute((attribute >> 4) & 0x07), {}};
+  pen_.blink = (attribute & 0x80) != 0;
+}
+
+void AnsiTerminal::synchronet_code(char32_t operand) {
+  constexpr std::u32string_view kColours = U"KRGYBMCW";
+  const char32_t op = operand >= U'a' && operand <= U'z' ? operand - 32 : operand;
+  if (const std::size_t colour = kColours.find(op); colour != std::u32string_view::npos) {
+    pen_.fg = {static_cast<int>(colour), {}};
+    return;
+  }
+  if (op >= U'0' && op <= U'7') {
+    pen_.bg = {static_cast<int>(op - U'0'), {}};
+    return;
+  }
+  switch (op) {
+    case U'H':
+      pen_.bold = true;
+      break;
+    case U'I':
+      pen_.blink = true;
+      break;
+    case U'E':
+      if (pen_.bg.index == PenColour::kDefault) pen_.bg = {kDefaultBackground, {}};
+      if (pen_.bg.index >= 0 && pen_.bg.index < 8) pen_.bg.index += 8;
+      break;
+    case U'N':
+    case U'-':
+    case U'_':
+      pen_ = {};
+      break;
+    case U'L':
+      erase_in_display(2);
+      break;
+    case U'J':
+      erase_in_display(0);
+      break;
+    case U'>':
+      erase_in_line(0);
+      break;
+    case U'<':
+      if (cursor_.col > 0) --cursor_.col;
+      break;
+    case U'[':
+      cursor_.col = 0;
+      break;
+    case U']':
+      new_line();
+      break;
+    case U'A':
+      glyph(kCtrlAGlyph);
+      break;
+    case U'Z':
+      text_ended_ = true;
+      break;
+    default:
+      break;  // pauses, delays, the date and the like show nothing
+  }
 }
 
 void AnsiTerminal::control_sequence(char32_t final_char) {
@@ -397,8 +551,7 @@ void AnsiTerminal::erase_in_line(long how) {
 // wherever the row lies.
 void AnsiTerminal::erase_cells(int first, int last) {
   if (cursor_.row >= rules_.max_rows) return;
-  const Cell blank = pen_cell(U' ');
-  for (int col = first; col < last; ++col) canvas_.cell(cursor_.row, col) = blank;
+  canvas_.fill(cursor_.row, first, last, pen_cell(U' '));
 }
 
 void AnsiTerminal::glyph(char32_t c) {

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "ansi/ansi_canvas.h"
+#include "ansi/bbs_codes.h"
 
 namespace ansi {
 
@@ -39,6 +40,8 @@ struct ScreenRules {
   bool ice_colours = false;
   /// The tallest screen drawn; a glyph below it ends the drawing.
   int max_rows = 10000;
+  /// The BBS colour codes read beside ECMA-48 (bbs_codes.h).
+  ColourCodes codes = ColourCodes::none;
 };
 
 class AnsiTerminal {
@@ -62,7 +65,7 @@ class AnsiTerminal {
   std::uint64_t sequences_too_long() const { return sequences_too_long_; }
 
  private:
-  enum class Mode { text, escape, control, string, string_escape, music };
+  enum class Mode { text, escape, control, string, string_escape, music, colour_code };
   // One of xterm's 256 colours, or 24-bit, or the default.
   struct PenColour {
     int index = kDefault;
@@ -87,6 +90,11 @@ class AnsiTerminal {
   void escape_character(char32_t c);
   void control_character(char32_t c);
   void music_character(char32_t c);
+  bool starts_colour_code(char32_t c) const;
+  void colour_code_character(char32_t c);
+  void synchronet_code(char32_t operand);
+  void set_attribute(int attribute);
+  void not_a_colour_code();
   void start_sequence();
   void control_sequence(char32_t final_char);
   void select_graphic_rendition();
@@ -121,6 +129,9 @@ class AnsiTerminal {
   std::size_t sequence_length_ = 0;
   // The notes after CSI M, held until the SO that shows they are music.
   std::u32string music_;
+  // The characters of a BBS colour code so far; a code that ends the text.
+  std::u32string colour_code_;
+  bool text_ended_ = false;
 };
 
 }  // namespace ansi

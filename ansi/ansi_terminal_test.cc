@@ -190,7 +190,8 @@ TEST(AnsiTerminal, ErasedRowsKeepTheirColourAsTheScreenGrows) {
   // Erasing above, and the whole screen, blank every row drawn however many
   // times it is done.
   std::string storm = "A" + kCsi + "40;1HB" + kCsi + "42m";
-  for (int i = 0; i < 100; ++i) storm += kCsi + "1J" + kCsi + "J" + kCsi + "2J";
+  const std::string erases = kCsi + "1J" + kCsi + "J" + kCsi + "2J";
+  for (int i = 0; i < 100; ++i) storm += erases;
   const Canvas stormed = draw(storm + "C");
   EXPECT_EQ(stormed.rows(), 40);
   EXPECT_EQ(rows_of(stormed)[0], "C");
@@ -258,6 +259,75 @@ TEST(AnsiTerminal, RefusesAScreenTallerThanItsLimit) {
   }
   AnsiTerminal fits({80, false, 10});
   EXPECT_TRUE(fits.write(decode_cp437_screen(std::string(9, '\n') + "A")));
+}
+
+struct CodedColours {
+  const char* what;
+  ColourCodes codes;
+  std::string bytes;  // then the glyph X
+  std::string rows;   // the first row's glyphs
+  int fg;             // the PC colours (0-15, as SGR numbers them) X is seen in
+  int bg;
+};
+
+// Each BBS's colour codes by its definition; what only looks like one is text.
+TEST(AnsiTerminal, ReadsTheColourCodesOfBbsPrograms) {
+  const std::vector<CodedColours> cases = {
+      {"Synchronet: foreground, background, bright", ColourCodes::synchronet,
+       "\x01r\x01"
+       "4\x01h",
+       "X", 9, 4},
+      {"Synchronet: normal", ColourCodes::synchronet, "\x01R\x01N", "X", 7, 0},
+      {"Synchronet: a Ctrl-A itself, and codes that show nothing", ColourCodes::synchronet,
+       "\x01"
+       "A\x01P\x01"
+       "D",
+       "☺X", 7, 0},
+      {"pipe: foreground and background in the PC's order", ColourCodes::pipe, "|12|17", "X", 9, 4},
+      {"pipe: past 23, or one digit, is text", ColourCodes::pipe, "|24|5", "|24|5X", 7, 0},
+      {"pipe: a code after a stray bar", ColourCodes::pipe, "||04", "|X", 1, 0},
+      {"WWIV: the heart and a digit", ColourCodes::wwiv,
+       "\x03"
+       "4",
+       "X", 15, 4},
+      {"WWIV: a heart without a digit is a heart", ColourCodes::wwiv, "\x03!", "♥!X", 7, 0},
+      {"PCBoard: background then foreground", ColourCodes::pcboard, "@X1E", "X", 11, 4},
+      {"PCBoard: placeholders are text", ColourCodes::pcboard, "@USER@", "@USER@X", 7, 0},
+      {"codes of another program are text", ColourCodes::pipe, "{{S255}}@X1E", "{{S255}}@X1EX", 7,
+       0},
+      {"without codes they are text", ColourCodes::none, "|12", "|12X", 7, 0},
+  };
+  for (const CodedColours& c : cases) {
+    ScreenRules rules;
+    rules.codes = c.codes;
+    AnsiTerminal terminal(rules);
+    ASSERT_TRUE(terminal.write(decode_cp437_screen(c.bytes + "X")));
+    ASSERT_TRUE(terminal.finish());
+    const Canvas& canvas = terminal.canvas();
+    ASSERT_EQ(rows_of(canvas).at(0), c.rows) << c.what;
+    const int x = static_cast<int>(rows_of(canvas)[0].size()) - 1;
+    EXPECT_EQ(canvas.at(0, x).fg, kPcColours[static_cast<std::size_t>(c.fg)]) << c.what;
+    EXPECT_EQ(canvas.at(0, x).bg, kPcColours[static_cast<std::size_t>(c.bg)]) << c.what;
+  }
+  // A code cut off by the end of the text is text.
+  ScreenRules rules;
+  rules.codes = ColourCodes::pcboard;
+  AnsiTerminal terminal(rules);
+  ASSERT_TRUE(terminal.write(decode_cp437_screen("a@X1")));
+  ASSERT_TRUE(terminal.finish());
+  EXPECT_EQ(rows_of(terminal.canvas()), (std::vector<std::string>{"a@X1"}));
+}
+
+TEST(BbsCodes, AreToldByTheirForm) {
+  EXPECT_EQ(detect_colour_codes("\x01r\x01hHello\x01n"), ColourCodes::synchronet);
+  EXPECT_EQ(detect_colour_codes("|07Hello |15there |23"), ColourCodes::pipe);
+  EXPECT_EQ(detect_colour_codes("\x03"
+                                "1Hello\x03"
+                                "0"),
+            ColourCodes::wwiv);
+  EXPECT_EQ(detect_colour_codes("@X0FHello @X07"), ColourCodes::pcboard);
+  EXPECT_EQ(detect_colour_codes("a | b |99 @USER@ {{S255}}"), ColourCodes::none);
+  EXPECT_EQ(detect_colour_codes("|07 and one @X0F"), ColourCodes::pipe);
 }
 
 TEST(ScreenText, DecodesUtf8AndFindsItsFaults) {

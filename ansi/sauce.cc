@@ -36,16 +36,20 @@ std::optional<SauceTail> find_sauce_tail(ByteView bytes) {
   if (bytes.size() < kRecordBytes) return std::nullopt;
   const ByteView record = bytes.substr(bytes.size() - kRecordBytes);
   if (!record.starts_with(kRecordId)) return std::nullopt;
-  ByteView before = bytes.substr(0, bytes.size() - kRecordBytes);
+  const ByteView before = bytes.substr(0, bytes.size() - kRecordBytes);
+  // The comment block the record counts, where it stands with the Ctrl-Z before
+  // it; else the Ctrl-Z just before the record.
   const std::size_t lines = byte_at(record, kComments);
   const std::size_t comment_bytes = kCommentId.size() + kCommentLineBytes * lines;
-  if (lines > 0 && before.size() >= comment_bytes &&
-      before.substr(before.size() - comment_bytes, kCommentId.size()) == kCommentId) {
-    before.remove_suffix(comment_bytes);
+  std::size_t text_end = before.size();
+  if (lines > 0 && before.size() > comment_bytes &&
+      before.substr(before.size() - comment_bytes, kCommentId.size()) == kCommentId &&
+      before[before.size() - comment_bytes - 1] == kEndOfText) {
+    text_end -= comment_bytes;
   }
-  if (!before.ends_with(kEndOfText)) return std::nullopt;
+  if (text_end == 0 || before[text_end - 1] != kEndOfText) return std::nullopt;
   SauceTail tail;
-  tail.bytes = bytes.size() - before.size() + 1;
+  tail.bytes = bytes.size() - text_end + 1;
   if (byte_at(record, kDataType) == kCharacterData &&
       byte_at(record, kFileType) <= kLastScreenFileType) {
     tail.sauce.width = byte_at(record, kTInfo1) | (byte_at(record, kTInfo1 + 1) << 8);

@@ -52,6 +52,9 @@ TEST(Sauce, SplitsTextFromTheRecord) {
       // record is the text's, as DOS would show it.
       {"a record without the Ctrl-Z is text", "ab" + record(40, 0), "ab" + record(40, 0), false,
        false, 0},
+      {"a comment block with no Ctrl-Z before it is text, the record after its own",
+       "x" + comment.substr(0, 68) + "\x1a" + record(80, 1, 1), "x" + comment.substr(0, 68), true,
+       true, 80},
       {"a record of another kind of file gives no width", "ab\x1a" + record(80, 1, 0, 5, 1), "ab",
        true, false, 0},
       {"SAUCE inside the text is text", "SAUCE00 is a word", "SAUCE00 is a word", false, false, 0},

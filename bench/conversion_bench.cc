@@ -140,7 +140,7 @@ struct Bench {
   // The output file is made anew for every pass, as the programs never write over
   // a file; its memory is kept from pass to pass so that the allocator stays out.
   void create_output(LineWriter& writer, ByteView line_end) {
-    writer.create(kOutput, line_end);
+    writer.create(os, kOutput, line_end);
     os.files.at(kOutput).data.swap(sink);
   }
   std::size_t drop_output() {
@@ -171,7 +171,7 @@ void convert(benchmark::State& state, const ByteString& text, const RunProfile& 
   try {
     for (auto _ : state) {
       LineReader reader(bench.session);
-      reader.open(kInput);
+      reader.open(bench.os, kInput);
       LineWriter writer(bench.session);
       bench.create_output(writer, profile.line_end);
       ProgressTicker ticker(bench.session.console);
@@ -219,7 +219,7 @@ const Lines& cbm_lines() {
     const TranslationCache cache(profile.translate);
     Bench bench(cbm_text());
     LineReader reader(bench.session);
-    reader.open(kInput);
+    reader.open(bench.os, kInput);
     ProgressTicker ticker(bench.session.console);
     for (;;) {
       const ByteView line = reader.read_line();
@@ -239,7 +239,7 @@ void BM_ReadLines(benchmark::State& state) {
   std::size_t lines = 0;
   for (auto _ : state) {
     LineReader reader(bench.session);
-    reader.open(kInput);
+    reader.open(bench.os, kInput);
     lines = 0;
     for (;;) {
       const ByteView line = reader.read_line();

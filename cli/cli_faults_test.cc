@@ -79,7 +79,7 @@ struct Batch {
                                 ByteString("out"), in("a"), in("b")}) {
       args.push_back(a);
     }
-    status = run_command_line(os, files, *path.program(), args);
+    status = run_command_line(os, os, files, *path.program(), args);
   }
   const ByteString* file(const ByteString& name) const {
     const auto found = os.files.find(name);
@@ -248,7 +248,7 @@ TEST(CliFaults, MemoryRefusedFailsTheFileWithAMessage) {
   files.directories.insert("out");
   MemoryHungry program;
   const std::vector<ByteString> args = {"-d", "out", "a.seq", "b.seq"};
-  EXPECT_EQ(run_command_line(os, files, program, args), kCliSomeFailed);
+  EXPECT_EQ(run_command_line(os, os, files, program, args), kCliSomeFailed);
   EXPECT_EQ(files.err, "kelvaro: a.seq: not enough memory to convert it\n");
   EXPECT_EQ(os.files.count("out/a.txt"), 0u);
   ASSERT_EQ(os.files.count("out/b.txt"), 1u);

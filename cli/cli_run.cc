@@ -19,6 +19,9 @@ namespace {
 // block size: it moves data in large blocks.
 constexpr std::size_t kCliBlockBytes = std::size_t{64} * 1024;
 
+// The most of a file of frames read to count them (Petmate's JSON is large).
+constexpr std::size_t kMostFrameFileBytes = std::size_t{64} << 20;
+
 constexpr platform::FileHandle kStdin = 0;
 constexpr platform::FileHandle kStdout = 1;
 
@@ -35,6 +38,8 @@ struct Job {
   ByteString output;
   /// Set when the input is a file inside a disk image (input then shows it).
   std::optional<ImageMember> member = {};
+  /// Of a file of several frames, the one this job converts (from 1); 0 for all.
+  int frame = 0;
 };
 
 struct Settings {
@@ -121,13 +126,13 @@ FailureText failure_text(platform::PathFiles& files, const RunFailure& failure) 
 
 class Runner {
  public:
-  Runner(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
-         const Settings& settings)
-      : os_(os),
+  Runner(platform::Process& process, platform::FileIo& io, platform::CommandLineFiles& files,
+         CliProgram& program, const Settings& settings)
+      : process_(process),
         files_(files),
         program_(program),
         settings_(settings),
-        run_(os, false),
+        run_(io, process, process, false),
         directory_missing_(settings.directory_missing),
         images_([this](const ByteString& path, std::size_t limit) {
           return read_whole(path, limit);
@@ -139,6 +144,11 @@ class Runner {
   /// The jobs of an image given to -d (IMAGE or IMAGE:NAME), or false after
   /// a message when the image cannot be read.
   bool expand_image(const ImageMember& image, std::vector<Job>& jobs, std::set<ByteString>& taken);
+  /// The jobs of a file of several frames given to -d, an output for each
+  /// (DIR/NAME-1.png, ...), or one job for it; false after a message when it
+  /// cannot be read.
+  bool expand_frames(const ByteString& input, ByteView directory, ByteView extension,
+                     std::vector<Job>& jobs);
 
  private:
   void message(ByteView path, ByteView text) {
@@ -147,17 +157,20 @@ class Runner {
   [[noreturn]] static void fail_on(ByteView path, ByteView text) {
     fail_file(text, shown_name(path));
   }
-  void end_if_signalled() { stop_if_signalled(os_); }
+  void end_if_signalled() { stop_if_signalled(process_); }
   platform::FileHandle open_input(const ByteString& path);
   void examine_start(LineReader& reader, FileSetup& setup);
   platform::FileHandle open_output(const ByteString& path, const ByteString& input,
                                    TempOutput& temp);
   /// The whole of a file, read as an input is, failing past `limit` bytes.
   ByteString read_whole(const ByteString& path, std::size_t limit);
+  /// The first bytes of a file, at most `limit`; `whole` tells whether they
+  /// are all of it.
+  ByteString read_start(const ByteString& path, std::size_t limit, bool& whole);
   /// Opens the input of a job: a file, or a file of a disk image.
   void attach_input(LineReader& reader, const Job& job, CliFile& file);
 
-  platform::Platform& os_;
+  platform::Process& process_;
   platform::CommandLineFiles& files_;
   CliProgram& program_;
   const Settings& settings_;
@@ -260,6 +273,47 @@ platform::FileHandle Runner::open_output(const ByteString& path, const ByteStrin
   return temp.create(written_, mode, shown_name(path));
 }
 
+bool Runner::expand_frames(const ByteString& input, ByteView directory, ByteView extension,
+                           std::vector<Job>& jobs) {
+  const ByteString one = output_in_directory(directory, input, extension);
+  std::size_t frames = 0;
+  try {
+    // A file larger than a file of frames is read no further: it is one.
+    bool whole = false;
+    const ByteString start = read_start(input, kMostFrameFileBytes, whole);
+    if (whole) frames = program_.frames_in(start);
+  } catch (const RunFailure& failure) {
+    if (failure.signal != 0) throw;
+    message(failure.path.empty() ? shown_name(input) : failure.path, failure.message);
+    return false;
+  }
+  if (frames < 2) {
+    jobs.push_back({input, one});
+    return true;
+  }
+  const ByteString stem = one.substr(0, one.size() - extension.size());
+  for (std::size_t n = 1; n <= frames; ++n) {
+    jobs.push_back({input, stem + "-" + std::to_string(n) + ByteString(extension), std::nullopt,
+                    static_cast<int>(n)});
+  }
+  return true;
+}
+
+ByteString Runner::read_start(const ByteString& path, std::size_t limit, bool& whole) {
+  LineReader reader(run_, kCliBlockBytes);
+  reader.attach(open_input(path));
+  ByteString bytes;
+  whole = false;
+  for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
+    if (bytes.size() + block.size() > limit) return bytes;
+    bytes += block;
+    end_if_signalled();
+  }
+  reader.close();
+  whole = true;
+  return bytes;
+}
+
 ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
   LineReader reader(run_, kCliBlockBytes);
   reader.attach(open_input(path));
@@ -311,12 +365,14 @@ bool Runner::expand_image(const ImageMember& image, std::vector<Job>& jobs,
     }
     return true;
   } catch (const std::bad_alloc&) {
-    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
+    if (const int signal = process_.pending_signal(); signal != 0)
+      process_.exit_program(128 + signal);
     message(shown_name(image.image), "not enough memory to read it");
   } catch (const RunFailure& failure) {
     // Nothing is written yet: a signal ends the process at once.
-    if (failure.signal != 0) os_.exit_program(128 + failure.signal);
-    if (const int signal = os_.pending_signal(); signal != 0) os_.exit_program(128 + signal);
+    if (failure.signal != 0) process_.exit_program(128 + failure.signal);
+    if (const int signal = process_.pending_signal(); signal != 0)
+      process_.exit_program(128 + signal);
     message(failure.path.empty() ? shown_name(image.image) : failure.path,
             failure.message.empty() ? failure_text(files_, failure).words : failure.message);
   }
@@ -346,14 +402,15 @@ void Runner::examine_start(LineReader& reader, FileSetup& setup) {
 // a stream (the rows of a screen that scrolled off are final).
 class StreamGate final : public ReadObserver {
  public:
-  StreamGate(platform::Platform& os, LineWriter& writer) : os_(os), writer_(writer) {}
+  StreamGate(const platform::SignalWatch& signals, LineWriter& writer)
+      : signals_(signals), writer_(writer) {}
   void before_read(bool may_wait) override {
-    stop_if_signalled(os_);
+    stop_if_signalled(signals_);
     if (may_wait) writer_.flush_stream();
   }
 
  private:
-  platform::Platform& os_;
+  const platform::SignalWatch& signals_;
   LineWriter& writer_;
 };
 
@@ -363,6 +420,7 @@ bool Runner::convert(const Job& job) {
   const ByteString output_name = job.output == "-" ? "standard output" : shown_name(job.output);
   file.set_output_name(output_name);
   file.set_paths(&files_);
+  file.set_frame(job.frame);
   file.set_signal_check([this] { end_if_signalled(); });
   // Outside the conversion, so that it goes after the message of a failure
   // and after the writer that borrows its file.
@@ -389,7 +447,7 @@ bool Runner::convert(const Job& job) {
     file.set_output_is_terminal(!temp.held() && files_.is_terminal(output));
     reader.set_lf_ends_line(setup.lf_ends_line);
     if (!setup.lead.empty()) writer.write_bytes(setup.lead);
-    StreamGate gate(os_, writer);
+    StreamGate gate(process_, writer);
     if (setup.stream) {
       setup.stream->begin();
       reader.set_observer(&gate);
@@ -418,14 +476,16 @@ bool Runner::convert(const Job& job) {
   } catch (const std::bad_alloc&) {
     // The memory a file needs is bounded, but a system may hold back even
     // that: the file fails with a message, as any other failure.
-    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+    if (const int signal = process_.pending_signal(); signal != 0)
+      throw RunFailure{.signal = signal};
     message(file.path(), "not enough memory to convert it");
   } catch (const RunFailure& failure) {
     // A signal ends the process once the temporary output is gone (see
     // run_command_line); one that came while something failed most likely
     // caused the failure, which is then not worth a message.
     if (failure.signal != 0) throw;
-    if (const int signal = os_.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+    if (const int signal = process_.pending_signal(); signal != 0)
+      throw RunFailure{.signal = signal};
     const FailureText text = failure_text(files_, failure);
     if (!failure.message.empty()) {
       message(failure.path.empty() ? file.path() : failure.path, failure.message);
@@ -521,9 +581,10 @@ int write_info(platform::CommandLineFiles& files, CliProgram& program, const Byt
   return kCliDone;
 }
 
-int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
+int run_command_line(platform::Process& process, platform::FileIo& io,
+                     platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args) {
-  os.start_program();
+  process.start_program();
   std::vector<OptionSpec> specs(std::begin(kCommonOptions), std::end(kCommonOptions));
   specs.insert(specs.end(), program.options().begin(), program.options().end());
   const ParsedArguments parsed = parse_arguments(args, specs);
@@ -579,7 +640,7 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
     });
   };
   int status = kCliDone;
-  Runner runner(os, files, program, settings);
+  Runner runner(process, io, files, program, settings);
   if (program.lists_directories()) {
     if (!settings.directory.empty()) {
       return usage_error(files, program,
@@ -622,6 +683,15 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
         if (!runner.expand_image(*member, jobs, taken)) status = kCliSomeFailed;
         continue;
       }
+      if (program.may_hold_frames(input)) {
+        // A file of several pictures gives one output for each.
+        const std::size_t before = jobs.size();
+        if (!runner.expand_frames(input, settings.directory, extension, jobs)) {
+          status = kCliSomeFailed;
+        }
+        for (std::size_t i = before; i < jobs.size(); ++i) taken.insert(jobs[i].output);
+        continue;
+      }
       jobs.push_back({input, output_in_directory(settings.directory, input, extension)});
       taken.insert(jobs.back().output);
     }
@@ -656,7 +726,7 @@ int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, 
       }
     } catch (const RunFailure& failure) {
       // A terminating signal, once the file being written has been removed.
-      os.exit_program(128 + failure.signal);
+      process.exit_program(128 + failure.signal);
     }
   }
   // A warning or a report of -v that standard error refused is a failure of

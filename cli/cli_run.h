@@ -25,6 +25,10 @@ class CliFile {
       : files_(files), program_(program), path_(path) {}
 
   const ByteString& path() const { return path_; }
+  /// Of a file of several frames that -d converts into an output each, the
+  /// frame this conversion is of (from 1); 0 otherwise.
+  int frame() const { return frame_; }
+  void set_frame(int frame) { frame_ = frame; }
   /// The name whose extension tells what kind of file it is: the path, or for
   /// a file inside a disk image its name with its type ("intro.prg").
   const ByteString& kind_name() const { return kind_name_.empty() ? path_ : kind_name_; }
@@ -67,6 +71,7 @@ class CliFile {
   ByteString program_;
   ByteString path_;
   ByteString kind_name_;
+  int frame_ = 0;
   ByteString output_name_;
   ByteString verbose_note_;
   std::uint64_t lines_done_ = 0;
@@ -106,6 +111,8 @@ struct FileSetup {
   std::unique_ptr<LineTranslator> translator;
   /// When set, it converts the file in place of `translator` and the line ends.
   std::unique_ptr<StreamTranslator> stream;
+  /// The line end of the output; with a stream, the one its lines end in
+  /// (empty when its output is not lines).
   ByteString line_end;
   /// A lone LF ends a line too.
   bool lf_ends_line = false;
@@ -155,6 +162,19 @@ class CliProgram {
   /// Whether the options ask for the directories of disk images: each operand
   /// is then an image, and its listing (IMAGE:$) goes to standard output.
   virtual bool lists_directories() const { return false; }
+  /// With -d: whether the file `path` may hold several frames (pictures),
+  /// each converted into an output of its own; the file is then read whole
+  /// first and given to frames_in.
+  virtual bool may_hold_frames(ByteView path) const {
+    static_cast<void>(path);
+    return false;
+  }
+  /// The number of frames of the whole file `bytes`, when several: each is
+  /// converted into DIR/NAME-N with CliFile::frame set; 0 or 1 for one output.
+  virtual std::size_t frames_in(ByteView bytes) const {
+    static_cast<void>(bytes);
+    return 0;
+  }
   /// The conversion of one file, once every option has been taken.
   virtual FileSetup setup(CliFile& file) = 0;
 };
@@ -167,7 +187,8 @@ inline constexpr int kCliUsage = 2;
 /// Runs the command line with `args` (without the program name) and returns the
 /// exit status; after a terminating signal it ends the process itself, with
 /// status 128 plus the signal, once the file being written has been removed.
-int run_command_line(platform::Platform& os, platform::CommandLineFiles& files, CliProgram& program,
+int run_command_line(platform::Process& process, platform::FileIo& io,
+                     platform::CommandLineFiles& files, CliProgram& program,
                      std::span<const ByteString> args);
 
 /// A name as messages show it: as it is, unless it holds a control character

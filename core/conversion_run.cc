@@ -1,5 +1,6 @@
 #include "core/conversion_run.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -22,16 +23,17 @@ constexpr std::uint64_t kDotsEveryMs = 40;
 // nor a signal during the wait finds them held back.
 class BlockGate final : public ReadObserver {
  public:
-  BlockGate(RunContext& run, LineWriter& writer, ProgressTicker* ticker)
-      : run_(run), writer_(writer), ticker_(ticker) {}
+  BlockGate(const platform::SignalWatch& signals, platform::Clock& clock, LineWriter& writer,
+            ProgressTicker* ticker)
+      : signals_(signals), clock_(clock), writer_(writer), ticker_(ticker) {}
 
   void before_read(bool may_wait) override {
-    stop_if_signalled(run_.os);
+    stop_if_signalled(signals_);
     if (may_wait) writer_.flush_stream();
     if (!ticker_) return;
     if (may_wait) {
       ticker_->show();
-    } else if (const std::uint64_t now = run_.os.monotonic_ms();
+    } else if (const std::uint64_t now = clock_.monotonic_ms();
                now - dots_shown_ms_ >= kDotsEveryMs) {
       dots_shown_ms_ = now;
       ticker_->show();
@@ -39,7 +41,8 @@ class BlockGate final : public ReadObserver {
   }
 
  private:
-  RunContext& run_;
+  const platform::SignalWatch& signals_;
+  platform::Clock& clock_;
   LineWriter& writer_;
   ProgressTicker* ticker_;
   std::uint64_t dots_shown_ms_ = 0;
@@ -108,7 +111,7 @@ ByteView translate_line(const TranslationCache& cache, ByteView line, OutputPlac
 
 std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator& translator,
                             LineWriter& writer, ProgressTicker* ticker, std::uint64_t* lines_done) {
-  BlockGate gate(run, writer, ticker);
+  BlockGate gate(run.signals, run.clock, writer, ticker);
   reader.set_observer(&gate);
   // Asked once: with a plain table, a line whose output cannot break a limit
   // goes straight into the writer's block, with no copy and no check per byte.
@@ -123,7 +126,7 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
   const TranslationCache* by_lone_runs = nullptr;
   std::size_t run_bytes = 0;
   if (cache && writer.line_place(0) != nullptr) {
-    const ByteString line_end = writer.line_end();
+    const ByteString& line_end = writer.line_end();
     by_runs = &cache->with_line_ends(line_end, false);
     std::size_t most = by_runs->max_length();
     if (reader.lf_ends_line()) {
@@ -150,6 +153,8 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
       }
       const ByteView whole = reader.take_lines(most_bytes, taken, data_bytes, lone_ends);
       if (taken > 0) {
+        // Lone line ends come only where LF ends a line, which made their table.
+        assert(!lone_ends || by_lone_runs != nullptr);
         const TranslationCache& table = lone_ends ? *by_lone_runs : *by_runs;
         std::uint8_t* place = writer.line_place(whole.size() * table.max_length());
         tick(ticker, data_bytes);
@@ -157,7 +162,7 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
             table, reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size(), place));
         lines += taken;
         if (lines_done) *lines_done = lines;
-        stop_if_signalled(run.os);
+        stop_if_signalled(run.signals);
         if (reader.at_end()) break;
         continue;
       }
@@ -200,7 +205,7 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
     }
     ++lines;
     if (lines_done) *lines_done = lines;
-    stop_if_signalled(run.os);
+    stop_if_signalled(run.signals);
     if (reader.at_end()) break;
   }
   reader.set_observer(nullptr);

@@ -67,10 +67,10 @@ Outcome convert(const ByteString& text, const RunProfile& profile, const Faults&
     LineByLine slow(cache);
     LineTranslator& translator = line_by_line ? static_cast<LineTranslator&>(slow) : fast;
     LineReader reader(s, f.block_bytes);
-    reader.open("IN.SEQ");
+    reader.open(s.dos_files, "IN.SEQ");
     reader.set_lf_ends_line(f.lf_ends_line);
     LineWriter writer(s, f.block_bytes);
-    writer.create("OUT.TXT", profile.line_end);
+    writer.create(s.dos_files, "OUT.TXT", profile.line_end);
     os.files.at("OUT.TXT").capacity = f.disk_capacity;
     ProgressTicker ticker(s.console);
     got.lines = convert_lines(s, reader, translator, writer, &ticker);
@@ -183,7 +183,8 @@ TEST(ConvertLines, LinesAtTheLimitsEndTheSameWay) {
     const bool three = n < 20000;
     ByteString text;
     for (std::size_t i = 0; i < n; ++i) text += three ? half_block : ByteString("a");
-    text = "ab\r\n" + text + "\r\nc";
+    text.insert(0, "ab\r\n");
+    text += "\r\nc";
     const Outcome want = convert(text, profile, {}, true);
     const Outcome got = convert(text, profile, {}, false);
     EXPECT_EQ(got.status, want.status);
@@ -317,10 +318,10 @@ TEST(ConvertLines, LinesWithBytesTheTableDoesNotCoverGoThroughTheTranslation) {
           run_session(os, [&](Session& s) {
             Bracketing translator(cache, table);
             LineReader reader(s, block);
-            reader.open("IN.TXT");
+            reader.open(s.dos_files, "IN.TXT");
             reader.set_lf_ends_line(lf_ends_line);
             LineWriter writer(s, block);
-            writer.create("OUT.SEQ", profile.line_end);
+            writer.create(s.dos_files, "OUT.SEQ", profile.line_end);
             convert_lines(s, reader, translator, writer, nullptr);
             writer.close();
             reader.close();
@@ -353,13 +354,13 @@ CoreOutcome convert_core(const ByteString& text, bool whole_lines, std::size_t b
   const TranslationCache cache(
       [bytes_out](std::uint8_t b) { return ByteString(bytes_out, static_cast<char>(b)); });
   CoreOutcome got;
-  RunContext run(os, whole_lines);
+  RunContext run(os, os, os, whole_lines);
   try {
     CachedLineTranslator translator(cache);
     LineReader reader(run, block_bytes);
-    reader.open("IN.SEQ");
+    reader.open(os, "IN.SEQ");
     LineWriter writer(run, block_bytes);
-    writer.create("OUT.TXT", "\r");
+    writer.create(os, "OUT.TXT", "\r");
     convert_lines(run, reader, translator, writer, nullptr);
     writer.close();
     reader.close();
@@ -382,7 +383,7 @@ TEST(ConvertLines, LongLinesAtEveryLimitAndOffset) {
     std::vector<std::size_t> offsets;
   } blocks[] = {
       {512, {0, 1, 64, 255, 510, 511}},
-      {64 * 1024, {0, 1, 4095, 32767, 65534, 65535}},
+      {std::size_t{64} * 1024, {0, 1, 4095, 32767, 65534, 65535}},
   };
   for (const auto& b : blocks) {
     for (const std::size_t offset : b.offsets) {
@@ -434,7 +435,7 @@ TEST(ConvertLines, OutputLimitsHoldOnlyForWholeLines) {
     const ByteString text = "ab\r" + line + "\r";
     ByteString want;
     for (const char ch : text) want += ch == '\r' ? ByteString("\r") : ByteString(c.bytes_out, ch);
-    for (const std::size_t block : {std::size_t{512}, std::size_t{64 * 1024}}) {
+    for (const std::size_t block : {std::size_t{512}, std::size_t{64} * 1024}) {
       const CoreOutcome pieces = convert_core(text, false, block, c.bytes_out);
       EXPECT_FALSE(pieces.failure.has_value());
       EXPECT_TRUE(pieces.file == want) << "the output differs";
@@ -478,14 +479,14 @@ TEST(ConvertLines, ALastLineWithoutLineEndStaysOpenWhereTheWriterKeepsIt) {
                                         << ", line by line " << line_by_line);
         FakePlatform os;
         os.add_file("IN.SEQ", c.in);
-        RunContext run(os, false);
+        RunContext run(os, os, os, false);
         CachedLineTranslator fast(cache);
         LineByLine slow(cache);
         LineTranslator& translator = line_by_line ? static_cast<LineTranslator&>(slow) : fast;
-        LineReader reader(run, 64 * 1024);
-        reader.open("IN.SEQ");
-        LineWriter writer(run, 64 * 1024);
-        writer.create("OUT.TXT", "\r");
+        LineReader reader(run, std::size_t{64} * 1024);
+        reader.open(os, "IN.SEQ");
+        LineWriter writer(run, std::size_t{64} * 1024);
+        writer.create(os, "OUT.TXT", "\r");
         writer.set_open_end_kept(kept);
         convert_lines(run, reader, translator, writer, nullptr);
         writer.close();

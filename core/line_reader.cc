@@ -36,21 +36,21 @@ LineReader::~LineReader() {
   close_quietly();
 }
 
-void LineReader::open(ByteView dos_name) {
+void LineReader::open(platform::DosFiles& files, ByteView dos_name) {
   platform::OpenResult result;
   for (;;) {
-    result = run_.os.open_read(ByteString(dos_name));
+    result = files.open_read(ByteString(dos_name));
     if (result.error != platform::DosError::interrupted) break;
-    stop_if_signalled(run_.os);
+    stop_if_signalled(run_.signals);
   }
   if (result.error != platform::DosError::none) {
     fail(input_open_error(result.error), Site::input_open, result.error, result.os_error);
   }
   opened(result.handle);
-  if (run_.os.file_kind(handle_) == platform::FileKind::character_device) {
+  if (run_.io.file_kind(handle_) == platform::FileKind::character_device) {
     device_ = true;
     block_size_ = 1;
-    if (run_.os.set_raw(handle_) != platform::DosError::none)
+    if (run_.io.set_raw(handle_) != platform::DosError::none)
       fail(kErrHardware, Site::input_device);
   }
 }
@@ -69,11 +69,11 @@ void LineReader::attach_bytes(ByteString bytes) {
 void LineReader::opened(platform::FileHandle handle) {
   handle_ = handle;
   open_ = true;
-  reads_may_wait_ = run_.os.reads_may_wait(handle_);
+  reads_may_wait_ = run_.io.reads_may_wait(handle_);
 }
 
 platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
-  if (!from_memory_) return run_.os.read(handle_, to, size);
+  if (!from_memory_) return run_.io.read(handle_, to, size);
   platform::IoResult result;
   result.count = std::min(size, memory_.size() - memory_pos_);
   std::memcpy(to, memory_.data() + memory_pos_, result.count);
@@ -90,7 +90,7 @@ bool LineReader::fill_block() {
   for (;;) {
     const platform::IoResult result = read_into(block_.get(), block_size_);
     if (result.error == platform::DosError::interrupted) {
-      stop_if_signalled(run_.os);
+      stop_if_signalled(run_.signals);
       continue;
     }
     if (result.error != platform::DosError::none) {
@@ -117,7 +117,7 @@ bool LineReader::read_ahead() {
   for (;;) {
     const platform::IoResult result = read_into(block_.get() + count_, block_size_ - count_);
     if (result.error == platform::DosError::interrupted) {
-      stop_if_signalled(run_.os);
+      stop_if_signalled(run_.signals);
       continue;
     }
     if (result.error != platform::DosError::none) {
@@ -193,7 +193,7 @@ ByteView LineReader::read_line_by_bytes() {
   std::uint8_t byte = 0;
   if (!take(byte)) {
     // The data end right after a piece: that ends its line.
-    if (resumed) return {reinterpret_cast<const char*>(line), 0};
+    if (resumed) return {};
     fail(kErrNoData, Site::no_data);
   }
   auto push = [&](std::uint8_t b) {
@@ -323,7 +323,7 @@ void LineReader::close() {
   if (!open_) return;
   open_ = false;
   if (from_memory_) return;
-  const platform::DosError error = run_.os.close(handle_);
+  const platform::DosError error = run_.io.close(handle_);
   if (error != platform::DosError::none) fail(file_error(error), Site::input_close, error);
 }
 
@@ -331,5 +331,5 @@ void LineReader::close_quietly() {
   if (!open_) return;
   open_ = false;
   if (from_memory_) return;
-  run_.os.close(handle_);
+  run_.io.close(handle_);
 }

@@ -39,9 +39,10 @@ class LineReader final {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  /// Opens the file of this DOS name (already normalised) for reading; a
+  /// Opens the file of this DOS name (already normalised) in `files` for
+  /// reading; a
   /// character device is switched to raw mode and read a byte at a time.
-  void open(ByteView dos_name);
+  void open(platform::DosFiles& files, ByteView dos_name);
   /// Takes over a file that is already open for reading and reads it as a plain
   /// stream: whatever its kind, through the whole block, with byte 26 ending the
   /// data. The reader closes it.

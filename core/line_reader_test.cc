@@ -17,7 +17,7 @@ std::vector<ByteString> read_all(FakePlatform& os, std::optional<int>* status = 
   std::vector<ByteString> lines;
   auto result = run_session(os, [&](Session& s) {
     LineReader reader(s);
-    reader.open("IN.TXT");
+    reader.open(s.dos_files, "IN.TXT");
     reader.set_lf_ends_line(lf_ends_line);
     for (;;) {
       lines.emplace_back(reader.read_line());
@@ -223,7 +223,7 @@ TEST(LineReaderRaw, EveryByteAsItIsAcrossBlocks) {
   std::size_t reads = 0;
   const auto status = run_session(os, [&](Session& s) {
     LineReader reader(s, 512);
-    reader.open("IN.TXT");
+    reader.open(s.dos_files, "IN.TXT");
     for (ByteView bytes = reader.read_raw(); !bytes.empty(); bytes = reader.read_raw()) {
       EXPECT_LE(bytes.size(), 512u);
       got += bytes;

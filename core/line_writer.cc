@@ -24,7 +24,7 @@ void LineWriter::attach(platform::FileHandle handle, ByteView line_end) {
   stream_ = true;
   // A disk file is one whose reads never wait; anything else has a reader that
   // may be waiting for the next line.
-  keeps_up_ = run_.os.reads_may_wait(handle);
+  keeps_up_ = run_.io.reads_may_wait(handle);
 }
 
 void LineWriter::attach_borrowed(platform::FileHandle handle, ByteView line_end) {
@@ -40,20 +40,20 @@ void LineWriter::write_bytes(ByteView bytes) {
   put(bytes);
 }
 
-void LineWriter::create(ByteView dos_name, ByteView line_end) {
+void LineWriter::create(platform::DosFiles& files, ByteView dos_name, ByteView line_end) {
   line_end_ = ByteString(line_end);
-  const platform::OpenResult result = run_.os.create_exclusive(ByteString(dos_name));
+  const platform::OpenResult result = files.create_exclusive(ByteString(dos_name));
   if (result.error != DosError::none) {
     fail(output_create_error(result.error), Site::output_create, result.error, result.os_error);
   }
   handle_ = result.handle;
   open_ = true;
   cut_pending_ = true;
-  if (run_.os.file_kind(handle_) == platform::FileKind::character_device) {
+  if (run_.io.file_kind(handle_) == platform::FileKind::character_device) {
     device_ = true;
     block_size_ = 1;
     cut_pending_ = false;
-    if (run_.os.set_raw(handle_) != DosError::none) fail(kErrHardware, Site::output_device);
+    if (run_.io.set_raw(handle_) != DosError::none) fail(kErrHardware, Site::output_device);
   }
 }
 
@@ -94,19 +94,28 @@ void LineWriter::put(ByteView bytes) {
 void LineWriter::write_block() {
   if (cut_pending_) {
     cut_pending_ = false;
-    const DosError error = run_.os.truncate_here(handle_);
+    const DosError error = run_.io.truncate_here(handle_);
     if (error != DosError::none) {
       count_ = 0;
       fail(file_error(error), Site::output_cut, error);
     }
   }
   if (count_ == 0) return;
-  const std::size_t size = count_ < block_size_ ? count_ : block_size_;
-  const platform::IoResult result = run_.os.write(handle_, block_.get(), size);
+  std::size_t size = count_ < block_size_ ? count_ : block_size_;
+  if (keeps_up_ && count_ >= block_size_ && !line_end_.empty()) {
+    // A full block for a stream ends at its last line end; the line begun
+    // after it waits for the next block. A line longer than the block goes out
+    // as it is.
+    const ByteView full(reinterpret_cast<const char*>(block_.get()), block_size_);
+    if (const std::size_t end = full.rfind(line_end_.back()); end != ByteView::npos) {
+      size = end + 1;
+    }
+  }
+  const platform::IoResult result = run_.io.write(handle_, block_.get(), size);
   const std::size_t rest = count_ - size;
   count_ = 0;  // a failed block takes what followed it along
   // A write that a signal cut short ends the run by that signal.
-  if (result.error == DosError::interrupted) stop_if_signalled(run_.os);
+  if (result.error == DosError::interrupted) stop_if_signalled(run_.signals);
   if (result.error == DosError::none) {
     if (rest > 0) std::memmove(block_.get(), block_.get() + size, rest);
     count_ = rest;
@@ -115,7 +124,7 @@ void LineWriter::write_block() {
   if (result.error == DosError::disk_full) {
     // The disk is full: the file keeps what it took and is closed at once.
     open_ = false;
-    run_.os.close(handle_);
+    run_.io.close(handle_);
     fail(kErrDiskFull, Site::output_write, result.error, result.os_error);
   }
   fail(write_error(result.error), Site::output_write, result.error, result.os_error);
@@ -128,13 +137,13 @@ void LineWriter::spill() {
 void LineWriter::close() {
   if (!open_) return;
   write_block();
-  if (const DosError error = stream_ ? DosError::none : run_.os.seek_end(handle_);
+  if (const DosError error = stream_ ? DosError::none : run_.io.seek_end(handle_);
       error != DosError::none) {
     fail(file_error(error), Site::output_seek, error);
   }
   open_ = false;
   if (borrowed_) return;
-  if (const DosError error = run_.os.close(handle_); error != DosError::none) {
+  if (const DosError error = run_.io.close(handle_); error != DosError::none) {
     fail(file_error(error), Site::output_close, error);
   }
 }
@@ -143,9 +152,9 @@ void LineWriter::close_quietly() {
   if (!open_) return;
   open_ = false;
   if (borrowed_) return;
-  if (cut_pending_) run_.os.truncate_here(handle_);
-  if (count_ > 0) run_.os.write(handle_, block_.get(), count_);
+  if (cut_pending_) run_.io.truncate_here(handle_);
+  if (count_ > 0) run_.io.write(handle_, block_.get(), count_);
   count_ = 0;
-  if (!stream_) run_.os.seek_end(handle_);
-  run_.os.close(handle_);
+  if (!stream_) run_.io.seek_end(handle_);
+  run_.io.close(handle_);
 }

@@ -23,12 +23,15 @@ class LineWriter final {
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
-  /// Creates the file of this DOS name (already normalised), never over an
+  /// Creates the file of this DOS name (already normalised) in `files`, never over an
   /// existing entry; a character device is switched to raw mode.
-  void create(ByteView dos_name, ByteView line_end);
+  void create(platform::DosFiles& files, ByteView dos_name, ByteView line_end);
   /// Takes over a file that is already open for writing, new and empty or a
   /// stream, and writes it through the whole block: no cut, no device rules.
-  /// The writer closes it.
+  /// A stream (a pipe, a FIFO, a terminal) is given whole lines only: a full
+  /// block goes out up to its last line end and keeps the line begun after it,
+  /// so that a run stopped by a signal, even in the middle of a write, leaves
+  /// its reader at the end of a line. The writer closes it.
   void attach(platform::FileHandle handle, ByteView line_end);
   /// Takes a new, empty temporary disk file that belongs to someone else (the
   /// command line's output before it is put in place): written through the
@@ -91,8 +94,9 @@ class LineWriter final {
 
  private:
   void put(ByteView bytes);
-  /// Writes the first block's worth of bytes (all when the block holds no more)
-  /// and keeps the rest for the next block.
+  /// Writes the first block's worth of bytes (all when the block holds no more;
+  /// for a stream, up to the last line end in them) and keeps the rest for the
+  /// next block.
   void write_block();
   void spill();
   void drop_handle();
@@ -104,6 +108,7 @@ class LineWriter final {
   bool cut_pending_ = false;
   bool stream_ = false;    // taken over with attach: never moved to its end
   bool keeps_up_ = false;  // taken over and not a disk file: see flush_stream
+                           // and attach (whole lines in each full block)
   bool open_end_kept_ = false;
   bool borrowed_ = false;  // see attach_borrowed
   std::size_t block_size_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::optional<int> write_lines(FakePlatform& os, const std::vector<ByteString>& 
                                ByteView line_end = "\r\n", bool close = true) {
   return run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", line_end);
+    writer.create(s.dos_files, "OUT.TXT", line_end);
     for (const auto& line : lines) writer.write_line(line);
     if (close) writer.close();
   });
@@ -54,7 +55,7 @@ TEST(LineWriter, WritesWholeBlocksAndTheRestAtTheClose) {
   ByteString line(1498, 'x');
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line(line);
     EXPECT_EQ(os.contents("OUT.TXT").size(), 1024u);
     EXPECT_EQ(os.write_calls, 2u);
@@ -77,7 +78,7 @@ TEST(LineWriter, EndOfProgramFlushesCompletedLines) {
   FakePlatform os;
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line("one");
     writer.write_line("two");
     report_fatal_error(s, kErrStringMemory, Site::string_memory);
@@ -113,7 +114,7 @@ TEST(LineWriter, WriteFailuresKeepWhatTheDiskTookAndClose) {
     FakePlatform os;
     std::optional<int> status = run_session(os, [&](Session& s) {
       LineWriter writer(s);
-      writer.create("OUT.TXT", "\r\n");
+      writer.create(s.dos_files, "OUT.TXT", "\r\n");
       if (!c.before_fault.empty()) writer.write_line(c.before_fault);
       c.fault(os.files.at("OUT.TXT"));
       writer.write_line(c.after_fault);
@@ -154,7 +155,7 @@ TEST(LineWriter, DeviceGetsEachLineAtOnceAndNoCtrlZ) {
   os.create_as_device = true;
   run_session(os, [&](Session& s) {
     LineWriter writer(s);
-    writer.create("OUT.TXT", "\r\n");
+    writer.create(s.dos_files, "OUT.TXT", "\r\n");
     writer.write_line(bytes({65, 26, 66}));
     EXPECT_EQ(os.contents("OUT.TXT"), "AB\r\n") << "written out at the end of the line";
     writer.close();
@@ -175,7 +176,7 @@ TEST(LineWriterBorrowed, WritesAndLeavesTheFileOpen) {
     FakePlatform os;
     os.add_file("tmp");
     const platform::FileHandle handle = os.open_handle("tmp", true);
-    RunContext run(os, false);
+    RunContext run(os, os, os, false);
     try {
       LineWriter writer(run);
       writer.attach_borrowed(handle, "\r\n");
@@ -187,6 +188,73 @@ TEST(LineWriterBorrowed, WritesAndLeavesTheFileOpen) {
     EXPECT_EQ(os.open_handles(), 1u);
     EXPECT_EQ(os.contents("tmp"), fails ? "" : "ab\r\n");
     os.close(handle);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream (here a pipe) is given whole lines in every full block, so that a
+// write that a signal cuts short leaves its reader at the end of a line; a
+// line longer than the block still goes out whole, in pieces.
+TEST(LineWriterStream, EachFullBlockEndsAtALineEnd) {
+  struct Case {
+    const char* what;
+    ByteView line_end;
+    std::size_t line_bytes;
+  };
+  const Case cases[] = {{"LF, lines that straddle the blocks", "\n", 29},
+                        {"CR LF", "\r\n", 40},
+                        {"CR, lines longer than a block", "\r", 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    constexpr std::size_t kBlock = 64;
+    ByteString all;
+    std::vector<ByteString> lines;
+    for (char letter = 'a'; letter <= 'l'; ++letter) {
+      lines.emplace_back(c.line_bytes, letter);
+      all += lines.back() + ByteString(c.line_end);
+    }
+    // Unbroken, the stream gets every line exactly.
+    {
+      FakePlatform os;
+      os.add_file("pipe").pipe = true;
+      const platform::FileHandle handle = os.open_handle("pipe", true);
+      RunContext run(os, os, os, false);
+      LineWriter writer(run, kBlock);
+      writer.attach(handle, c.line_end);
+      for (const ByteString& line : lines) writer.write_line(line);
+      writer.close();
+      EXPECT_EQ(os.contents("pipe"), all);
+    }
+    // The third write is cut by SIGTERM before it moves a byte: what the
+    // reader has ends where a line ends (or, for lines longer than the block,
+    // holds the two blocks that went out).
+    FakePlatform os;
+    os.add_file("pipe").pipe = true;
+    const platform::FileHandle handle = os.open_handle("pipe", true);
+    os.countdown = {.kind = platform::FakeCall::write, .nth = 3, .error = DosError::interrupted};
+    os.signal_number = SIGTERM;
+    RunContext run(os, os, os, false);
+    int signal = 0;
+    try {
+      LineWriter writer(run, kBlock);
+      writer.attach(handle, c.line_end);
+      for (const ByteString& line : lines) writer.write_line(line);
+      writer.close();
+    } catch (const RunFailure& failure) {
+      signal = failure.signal;
+    }
+    EXPECT_EQ(signal, SIGTERM);
+    const ByteString& got = os.contents("pipe");
+    EXPECT_TRUE(all.starts_with(got));
+    if (c.line_bytes + c.line_end.size() <= kBlock) {
+      EXPECT_FALSE(got.empty());
+      EXPECT_TRUE(got.ends_with(ByteString(c.line_end))) << got.size() << " bytes";
+    } else {
+      EXPECT_EQ(got.size(), 2 * kBlock);
+    }
   }
 }
 

@@ -60,6 +60,6 @@ void fail(int number, Site site, DosError cause, int os_error) {
   throw RunFailure{.number = number, .site = site, .cause = cause, .os_error = os_error};
 }
 
-void stop_if_signalled(const platform::Platform& os) {
-  if (const int signal = os.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
+void stop_if_signalled(const platform::SignalWatch& signals) {
+  if (const int signal = signals.pending_signal(); signal != 0) throw RunFailure{.signal = signal};
 }

@@ -14,7 +14,7 @@
                        int os_error = 0);
 /// Throws the stop of the run by a terminating signal when one has arrived;
 /// returns when none has.
-void stop_if_signalled(const platform::Platform& os);
+void stop_if_signalled(const platform::SignalWatch& signals);
 
 /// The error numbers of each file operation for the way the platform refused it.
 int input_open_error(platform::DosError error);

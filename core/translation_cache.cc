@@ -23,7 +23,7 @@ TranslationCache::TranslationCache(const std::function<ByteString(std::uint8_t)>
 const TranslationCache& TranslationCache::with_line_ends(ByteView line_end, bool lone_ends) const {
   Derived& kept = with_line_ends_[lone_ends ? 1 : 0];
   if (!kept.table || kept.line_end != line_end) {
-    const ByteString end(line_end);
+    ByteString end(line_end);
     kept.line_end = end;
     kept.table = std::make_unique<const TranslationCache>([&](std::uint8_t b) {
       if (b == 13 || (lone_ends && b == 10)) return end;

@@ -3,11 +3,10 @@
 #include <utility>
 
 #include "core/run_failure.h"
-#include "dialogue/session.h"
 
 void ConsoleChannel::open() {
-  if (!session_.os.open_console()) {
-    stop_if_signalled(session_.os);
+  if (!device_.open_console()) {
+    stop_if_signalled(signals_);
     fail(kErrHardware, Site::console_open);
   }
   open_ = true;
@@ -25,13 +24,12 @@ void ConsoleChannel::close() {
   open_ = false;
   // The program is ending or the run is done: a refusal no longer matters.
   if (!held_.empty()) {
-    if (session_.os.write_console(reinterpret_cast<const std::uint8_t*>(held_.data()),
-                                  held_.size())) {
+    if (device_.write_console(reinterpret_cast<const std::uint8_t*>(held_.data()), held_.size())) {
       note_shown(held_);
     }
     held_.clear();
   }
-  session_.os.close_console();
+  device_.close_console();
 }
 
 void ConsoleChannel::print_text(ByteView text) {
@@ -55,10 +53,10 @@ void ConsoleChannel::print_line(ByteView text) {
 void ConsoleChannel::write_out(ByteView bytes) {
   if (bytes.empty()) return;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  if (!session_.os.write_console(data, bytes.size())) {
+  if (!device_.write_console(data, bytes.size())) {
     // A hang-up shows first as a refused write, and a write that nobody reads is
     // given up for a signal: the signal decides the end then.
-    stop_if_signalled(session_.os);
+    stop_if_signalled(signals_);
     fail(kErrHardware, Site::console_write);
   }
   note_shown(bytes);
@@ -84,15 +82,14 @@ void ConsoleChannel::redraw_line() {
   // From the start of the screen line: the shell has left the cursor on a fresh
   // one, or on this very line, which is then written over with the same bytes.
   const ByteString again = "\r" + line_;
-  if (!session_.os.write_console(reinterpret_cast<const std::uint8_t*>(again.data()),
-                                 again.size())) {
-    stop_if_signalled(session_.os);
+  if (!device_.write_console(reinterpret_cast<const std::uint8_t*>(again.data()), again.size())) {
+    stop_if_signalled(signals_);
     fail(kErrHardware, Site::console_write);
   }
 }
 
 void ConsoleChannel::end_open_line() {
-  if (line_.empty() || !session_.os.console_in_foreground()) return;
-  static_cast<void>(session_.os.write_console(reinterpret_cast<const std::uint8_t*>("\r\n"), 2));
+  if (line_.empty() || !device_.console_in_foreground()) return;
+  static_cast<void>(device_.write_console(reinterpret_cast<const std::uint8_t*>("\r\n"), 2));
   line_.clear();
 }

@@ -2,15 +2,16 @@
 
 #include "chars/byte_string.h"
 #include "core/progress_ticker.h"
-
-struct Session;
+#include "platform/platform.h"
 
 /// The channel through which every console message of the programs is written:
 /// the console device, in raw mode. Every byte has reached the device when a print
 /// returns; a byte 26 is never written; no line end is ever added on its own.
+/// A refusal that a terminating signal explains ends the run by the signal.
 class ConsoleChannel final : public ProgressDisplay {
  public:
-  explicit ConsoleChannel(Session& session) : session_(session) {}
+  ConsoleChannel(platform::Console& device, const platform::SignalWatch& signals)
+      : device_(device), signals_(signals) {}
 
   /// Opens the console device. Ends the run with error 57 when it is refused.
   void open();
@@ -53,7 +54,8 @@ class ConsoleChannel final : public ProgressDisplay {
   /// The longest stretch of the current line kept for redraw_line.
   static constexpr std::size_t kMaxLineCopy = 1024;
 
-  Session& session_;
+  platform::Console& device_;
+  const platform::SignalWatch& signals_;
   bool open_ = false;
   ByteString held_;
   ByteString line_;  // what the screen shows of the current line, erasures applied

@@ -65,7 +65,8 @@ TEST(DialogueFaults, EveryCallOfARunEndsWithItsReport) {
       ASSERT_TRUE(got.status.has_value());
       if (got.status == 0) continue;
       char report[64];
-      std::snprintf(report, sizeof report, "Error %02d occurred in module KELVARO", *got.status);
+      static_cast<void>(std::snprintf(report, sizeof report,
+                                      "Error %02d occurred in module KELVARO", *got.status));
       EXPECT_NE(got.os.stdout_text.find(report), ByteString::npos) << got.os.stdout_text;
     }
   }

@@ -29,9 +29,9 @@ namespace {
   CachedLineTranslator translator(cache);
 
   LineReader reader(session);
-  const ByteString input_full_name = open_input(session, reader, pair.input);
+  const ByteString input_full_name = open_input(session.dos_files, reader, pair.input);
   LineWriter writer(session);
-  create_output(session, writer, pair.output, profile.line_end, input_full_name);
+  create_output(session.dos_files, writer, pair.output, profile.line_end, input_full_name);
 
   console.print_text("WORKING.");
   ProgressTicker ticker(console);
@@ -46,19 +46,19 @@ namespace {
 
 }  // namespace
 
-ByteString open_input(Session& session, LineReader& reader, ByteView name) {
+ByteString open_input(platform::DosFiles& files, LineReader& reader, ByteView name) {
   ByteString directory;
-  if (!session.os.current_directory(directory)) fail(kErrNoDirectory, Site::input_directory);
+  if (!files.current_directory(directory)) fail(kErrNoDirectory, Site::input_directory);
   const NormalisedName normalised = normalise_name(name);
   if (!normalised.ok) fail(kErrBadName, Site::input_name);
-  reader.open(normalised.name);
+  reader.open(files, normalised.name);
   return full_name(directory, normalised.name);
 }
 
-void create_output(Session& session, LineWriter& writer, ByteView name, ByteView line_end,
+void create_output(platform::DosFiles& files, LineWriter& writer, ByteView name, ByteView line_end,
                    ByteView input_full_name) {
   ByteString directory;
-  if (!session.os.current_directory(directory)) fail(kErrNoDirectory, Site::output_directory);
+  if (!files.current_directory(directory)) fail(kErrNoDirectory, Site::output_directory);
   const NormalisedName normalised = normalise_name(name);
   if (!normalised.ok) fail(kErrBadName, Site::output_name);
   // The console device is opened by name too: CON, in whatever directory.
@@ -66,7 +66,7 @@ void create_output(Session& session, LineWriter& writer, ByteView name, ByteView
   if (full == input_full_name || full == full_name(directory, "CON")) {
     fail(kErrFileIsOpen, Site::output_same_file);
   }
-  writer.create(normalised.name, line_end);
+  writer.create(files, normalised.name, line_end);
 }
 
 void run_conversion(Session& session, const RunProfile& profile) {

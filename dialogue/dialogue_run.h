@@ -2,6 +2,7 @@
 
 #include "chars/byte_string.h"
 #include "core/run_profile.h"
+#include "platform/platform.h"
 
 struct Session;
 class LineReader;
@@ -14,9 +15,9 @@ class LineWriter;
 
 /// Opens the input of the dialogue by the name as typed: the current directory
 /// (error 76), the naming rules (error 64), then the file. Returns its full name.
-ByteString open_input(Session& session, LineReader& reader, ByteView name);
+ByteString open_input(platform::DosFiles& files, LineReader& reader, ByteView name);
 
 /// Creates the output by the name as typed, as open_input does; an output of the
 /// input's full name, or the console's, fails with error 55.
-void create_output(Session& session, LineWriter& writer, ByteView name, ByteView line_end,
+void create_output(platform::DosFiles& files, LineWriter& writer, ByteView name, ByteView line_end,
                    ByteView input_full_name);

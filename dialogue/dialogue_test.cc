@@ -308,7 +308,7 @@ TEST(CreateOutput, NamesThatCannotBeCreatedGiveTheirNumbers) {
     platform::FakePlatform os;
     const std::optional<int> status = run_session(os, [&](Session& s) {
       LineWriter writer(s);
-      create_output(s, writer, c.name, "\r\n", "/work/fake/IN.TXT");
+      create_output(s.dos_files, writer, c.name, "\r\n", "/work/fake/IN.TXT");
     });
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_TRUE(os.files.empty()) << c.name;

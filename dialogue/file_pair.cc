@@ -13,9 +13,9 @@ void error_stop(Session& session, ByteView message) {
   end_program(session, kExitStopped);
 }
 
-bool file_exists(Session& session, ByteView name) {
+bool file_exists(platform::DosFiles& files, ByteView name) {
   const NormalisedName normalised = normalise_name(name);
-  return session.os.name_exists(normalised.ok ? normalised.name : ByteString(name));
+  return files.name_exists(normalised.ok ? normalised.name : ByteString(name));
 }
 
 FilePair select_file_pair(Session& session) {
@@ -23,14 +23,14 @@ FilePair select_file_pair(Session& session) {
   session.console.print_text("File IN  : ");
   pair.input = read_file_name(session);
   if (pair.input.empty()) error_stop(session, "Filename not specified.");
-  if (pair.input == "." || pair.input == ".." || !file_exists(session, pair.input)) {
+  if (pair.input == "." || pair.input == ".." || !file_exists(session.dos_files, pair.input)) {
     error_stop(session, "File " + pair.input + " does not exist.");
   }
 
   session.console.print_text("File OUT : ");
   pair.output = read_file_name(session);
   if (pair.output.empty()) error_stop(session, "Filename not specified.");
-  if (file_exists(session, pair.output)) {
+  if (file_exists(session.dos_files, pair.output)) {
     error_stop(session, "File " + pair.output + " already exists.");
   }
   return pair;

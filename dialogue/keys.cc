@@ -22,7 +22,7 @@ int adapt_line_end(Session& session, int byte) {
 }
 
 ByteString poll_redirected(Session& session) {
-  const int byte = session.os.read_stdin_byte();
+  const int byte = session.keyboard.read_stdin_byte();
   if (byte == platform::kStdinInterrupted) {
     end_if_signalled(session);
     return {};
@@ -51,10 +51,10 @@ ByteString key_string(std::uint8_t ch, std::uint8_t scan) {
 ByteString poll_key(Session& session) {
   end_if_signalled(session);
   // Back from a stop: the screen shows the shell's lines, not the dialogue.
-  if (session.os.take_resumed()) session.console.redraw_line();
+  if (session.process.take_resumed()) session.console.redraw_line();
   if (!session.stdin_is_console) return poll_redirected(session);
-  if (!session.os.key_waiting()) return {};
-  const platform::BiosKey key = session.os.take_key();
+  if (!session.keyboard.key_waiting()) return {};
+  const platform::BiosKey key = session.keyboard.take_key();
   return key_string(key.ch, key.scan);
 }
 

@@ -43,14 +43,14 @@ void close_all(Session& session) {
 
 [[noreturn]] void leave(Session& session, int status) {
   // A terminating signal that came meanwhile decides how the program ends.
-  if (const int signal = session.os.pending_signal(); signal != 0) status = 128 + signal;
+  if (const int signal = session.process.pending_signal(); signal != 0) status = 128 + signal;
   session.console.end_open_line();
-  session.os.exit_program(status);
+  session.process.exit_program(status);
   std::abort();  // a platform whose exit returned
 }
 
 void write_stdout(Session& session, ByteView text) {
-  for (char c : text) session.os.write_stdout(to_byte(c));
+  for (char c : text) session.report_out.write_stdout(to_byte(c));
   if (session.stdout_is_console) session.console.note_shown(text);
 }
 
@@ -69,9 +69,10 @@ void write_stdout(Session& session, ByteView text) {
       for (int inner = 0; inner < 1000; ++inner) pass = inner;
     }
     static_cast<void>(pass);
-    session.os.flush_and_wait_key();
+    session.keyboard.flush_and_wait_key();
     // The wait ended by a signal, not a key: the signal decides the status.
-    if (const int signal = session.os.pending_signal(); signal != 0) leave(session, 128 + signal);
+    if (const int signal = session.process.pending_signal(); signal != 0)
+      leave(session, 128 + signal);
     write_stdout(session, "\r\n");
   }
   leave(session, status);
@@ -101,5 +102,5 @@ void end_by_failure(Session& session, const RunFailure& failure) {
 }
 
 void end_if_signalled(Session& session) {
-  stop_if_signalled(session.os);
+  stop_if_signalled(session.signals);
 }

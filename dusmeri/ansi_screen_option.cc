@@ -17,7 +17,7 @@
 namespace dusmeri {
 namespace {
 
-enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear, kFit, kColumns };
+enum AnsiOption : int { kAnsi, kWidth, kBackground, kClear, kFit, kColumns, kCodes };
 
 // The crop window of --columns=FROM-TO, 1 <= FROM <= TO <= the widest screen.
 void read_columns(AnsiChoices& choices, ByteView value) {
@@ -44,6 +44,7 @@ std::vector<OptionSpec> ansi_options(int first_id) {
       {0, "clear", false, first_id + kClear},
       {0, "fit", false, first_id + kFit},
       {0, "columns", true, first_id + kColumns},
+      {0, "codes", true, first_id + kCodes},
   };
 }
 
@@ -71,6 +72,16 @@ void take_ansi_option(AnsiChoices& choices, int first_id, int id, ByteView value
     case kColumns:
       read_columns(choices, value);
       choices.screen_options.emplace_back("--columns");
+      break;
+    case kCodes:
+      if (value != "auto") {
+        choices.codes = ansi::colour_codes_named(value);
+        if (!choices.codes) {
+          fail_usage("invalid colour codes '" + ByteString(value) +
+                     "' (auto, synchronet, pipe, wwiv, pcboard or none)");
+        }
+      }
+      choices.screen_options.emplace_back("--codes");
       break;
   }
 }
@@ -169,6 +180,7 @@ FileSetup ansi_file_setup(const AnsiChoices& choices, const TextChoices& text, C
   ansi::AnsiOptions options;
   options.utf8 = text.utf8;
   options.clear = choices.clear;
+  options.codes = choices.codes;
   options.plan.width = choices.width;
   options.plan.fit = choices.fit;
   options.plan.first_column = choices.first_column - 1;

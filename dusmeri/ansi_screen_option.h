@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "ansi/bbs_codes.h"
 #include "chars/byte_string.h"
 #include "chars/cbm_charsets.h"
 #include "cli/cli_run.h"
@@ -20,6 +21,8 @@ struct AnsiChoices {
   int width = 40;
   std::optional<int> background;
   bool clear = false;
+  /// The BBS colour codes read (--codes); unset: told by their form.
+  std::optional<ansi::ColourCodes> codes;
   /// --fit: two PC columns into each CBM column.
   bool fit = false;
   /// --columns=FROM-TO: the PC's columns drawn, from 1.

@@ -57,6 +57,10 @@ arguments, ask for the names on the console.
                        backgrounds are drawn in reverse video; by default the
                        one that keeps the most cells whole (-v names it)
       --clear          with --ansi: start with the clear-screen code
+      --codes=NAME     with --ansi: the BBS colour codes read beside ECMA-48:
+                       synchronet (Ctrl-A codes), pipe (|00-|23), wwiv (Ctrl-C
+                       and a digit), pcboard (@X and two hex digits), none;
+                       auto (the default) reads those the file holds most
       --fit            with --ansi: two PC columns into each CBM column (80
                        onto 40), block graphics as quarter and half blocks;
                        of two characters of text the left is kept (a warning

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     platform::PosixPathFiles files("dusmeri");
     const std::vector<ByteString> args(argv + 1, argv + argc);
     const auto program = dusmeri::make_cli_program();
-    os.exit_program(run_command_line(os, files, *program, args));
+    os.exit_program(run_command_line(os, os, files, *program, args));
   }
   Session session(os, "DUSMERI");
   run_conversion(session, dusmeri::make_profile());

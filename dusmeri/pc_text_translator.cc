@@ -18,7 +18,7 @@ constexpr std::size_t kLongestName = 40;
 // next piece: its length is counted in characters that give text, and dropped
 // characters inside it take bytes but count for nothing, so the bound in bytes
 // is generous.
-constexpr std::size_t kLongestHeldGroup = 64 * 1024;
+constexpr std::size_t kLongestHeldGroup = std::size_t{64} * 1024;
 
 // The code page 437 byte of each 2-byte UTF-8 form and of each 3-byte form
 // that starts with E2 (where all of code page 437's 3-byte characters lie),

@@ -102,6 +102,10 @@ ByteString art_stream(const ScreenArt& art, int screen_width) {
     const int plain_end = fills_corner ? last - 1 : last + 1;
     bool row_done = false;
     for (int column = 0; column < plain_end && !row_done; ++column) {
+      // Quote mode left on by a quote at a row's end is ended where that
+      // cannot wrap the row, before the colour of a cell or the last cell's
+      // insert may need a control code.
+      if (column <= screen_width - 3) s.end_quotes();
       const std::uint8_t code = art.codes[at(row, column)];
       const std::uint8_t colour = art.colours[at(row, column)];
       const bool quote = petscii_for_screen_code(code) == cbm_code::kQuote;

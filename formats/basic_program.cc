@@ -8,6 +8,8 @@ constexpr std::size_t kAddressBytes = 2;
 constexpr std::size_t kLineHeader = 4;
 constexpr std::uint8_t kQuote = 34;
 constexpr std::uint8_t kPi = 255;
+// The longest line the editor takes, with its 0.
+constexpr std::size_t kMaxLineBytes = 256;
 
 std::uint16_t word_at(ByteView bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(to_byte(bytes[offset]) | (to_byte(bytes[offset + 1]) << 8));
@@ -45,7 +47,7 @@ ByteString listed_text(ByteView text, BasicDialect dialect) {
 
 }  // namespace
 
-BasicStart basic_program_start(ByteView start, bool complete) {
+BasicStart basic_program_start(ByteView start, bool complete, bool known_program) {
   const BasicStart short_of_bytes = complete ? BasicStart::no : BasicStart::unknown;
   // Every BASIC starts at an address of the form $xx01: most text is told
   // apart at its first byte, without waiting for more.
@@ -55,11 +57,17 @@ BasicStart basic_program_start(ByteView start, bool complete) {
     if (!basic_dialect_at(word_at(start, 0), dialect)) return BasicStart::no;
   }
   if (start.size() < kAddressBytes + 2) return short_of_bytes;
-  BasicDialect dialect{};
   const std::uint16_t load = word_at(start, 0);
-  if (!basic_dialect_at(load, dialect)) return BasicStart::no;
   const std::uint16_t link = word_at(start, kAddressBytes);
   if (link == 0) return BasicStart::yes;
+  if (known_program) {
+    // A 0 ends the first line within the longest line there is.
+    if (start.size() < kAddressBytes + kLineHeader) return short_of_bytes;
+    const ByteView line = start.substr(kAddressBytes + kLineHeader, kMaxLineBytes);
+    if (line.find('\0') != ByteView::npos) return BasicStart::yes;
+    if (line.size() < kMaxLineBytes) return short_of_bytes;
+    return BasicStart::no;
+  }
   if (link <= load + kLineHeader) return BasicStart::no;
   const std::size_t next = link - load + kAddressBytes;
   if (start.size() < next) return short_of_bytes;
@@ -72,43 +80,29 @@ bool list_basic_program(ByteView file, BasicProgram& program, std::string& error
     error = "is not a BASIC program";
     return false;
   }
-  const std::uint16_t load = word_at(file, 0);
-  program.load_address = load;
+  program.load_address = word_at(file, 0);
   std::size_t at = kAddressBytes;  // the offset of the line's link
   std::string after = "the program's start";
   for (;;) {
-    // The end: a link of 0, or the file ending where the next link would be
-    // (some programs are saved without their end mark).
-    const ByteView rest = file.substr(at);
-    if (rest.find_first_not_of('\0') == ByteView::npos) return true;
-    if (rest.size() < kLineHeader) {
+    // The end: a link whose high byte is 0, as LOAD's linking stops there,
+    // or the file ending where the next link would be (some programs are
+    // saved without their end mark).
+    if (at == file.size() || (at + 1 < file.size() && file[at + 1] == '\0')) return true;
+    if (file.size() - at < kLineHeader) {
       error = "the program is cut off after " + after + " (the file ends inside a line)";
       return false;
     }
-    const std::uint16_t link = word_at(file, at);
-    if (link == 0) return true;
     const std::uint16_t number = word_at(file, at + 2);
     const std::string line = "line " + std::to_string(number);
-    const std::size_t address = at - kAddressBytes + load;
-    if (link <= address + kLineHeader) {
-      error = "the link of " + line + " does not lead forward (the link chain is broken)";
+    const std::size_t end = file.find('\0', at + kLineHeader);
+    if (end == ByteView::npos) {
+      error = line + " runs off the end of the file (the program is cut off)";
       return false;
     }
-    const std::size_t next = link - load + kAddressBytes;
-    if (next > file.size()) {
-      error = "the link of " + line + " leads past the end of the file (the program is cut off)";
-      return false;
-    }
-    if (file[next - 1] != '\0') {
-      error = "the link of " + line + " leads to no line's end (the link chain is broken)";
-      return false;
-    }
-    ByteView text = file.substr(at + kLineHeader, next - 1 - (at + kLineHeader));
-    // LIST prints a line up to its first 0.
-    text = text.substr(0, text.find('\0'));
+    const ByteView text = file.substr(at + kLineHeader, end - (at + kLineHeader));
     program.lines.push_back(std::to_string(number) + " " + listed_text(text, program.dialect));
     after = line;
-    at = next;
+    at = end + 1;
   }
 }
 

@@ -77,25 +77,34 @@ TEST(BasicProgram, LinesEndAtTheirFirstZeroAndTheEndMarkMayBeMissing) {
   EXPECT_EQ(listed(with_code), Lines{"2024 SYS2061"});
 }
 
-TEST(BasicProgram, BrokenChainsAreRefused) {
+TEST(BasicProgram, CutOffProgramsAreRefused) {
   const std::string prg = program(0x0801, {{10, "PRINT1"}, {20, "PRINT2"}, {30, "PRINT3"}});
-  // Cut off inside line 20's text: its link leads past the end.
+  // Cut off inside line 20's text: it has no end.
   EXPECT_EQ(listing_error(prg.substr(0, 15)),
-            "the link of line 20 leads past the end of the file (the program is cut off)");
+            "line 20 runs off the end of the file (the program is cut off)");
   // Cut off inside line 20's header.
   EXPECT_NE(listing_error(prg.substr(0, 12)).find("cut off after line 10"), std::string::npos);
-  // Line 20's link leading back to line 10: a loop.
+  EXPECT_EQ(listing_error("\x01\x09\x00\x00"s), "is not a BASIC program");
+}
+
+TEST(BasicProgram, LinksSavedWrongAreLinkedAnewAsLoadDoes) {
+  const std::string prg = program(0x0801, {{10, "PRINT1"}, {20, "PRINT2"}, {30, "PRINT3"}});
+  const Lines want = {"10 PRINT1", "20 PRINT2", "30 PRINT3"};
+  // Line 20's link leading back to line 10, and line 10's one byte short.
   std::string loop = prg;
   loop[9] = 0x01;
   loop[10] = 0x08;
-  EXPECT_EQ(listing_error(loop),
-            "the link of line 20 does not lead forward (the link chain is broken)");
-  // A link one byte short of the line's end.
+  EXPECT_EQ(listed(loop), want);
   std::string off = prg;
   off[2] = static_cast<char>(off[2] - 1);
-  EXPECT_EQ(listing_error(off),
-            "the link of line 10 leads to no line's end (the link chain is broken)");
-  EXPECT_EQ(listing_error("\x01\x09\x00\x00"s), "is not a BASIC program");
+  EXPECT_EQ(listed(off), want);
+  // A file known to be a PRG is taken for one by such a first line too.
+  EXPECT_EQ(basic_program_start(off, true), BasicStart::no);
+  EXPECT_EQ(basic_program_start(off, true, true), BasicStart::yes);
+  EXPECT_EQ(basic_program_start(off.substr(0, 6), false, true), BasicStart::unknown);
+  // Too short for its line's header (found by the fuzzer).
+  EXPECT_EQ(basic_program_start("\x01\x1c\x8e\x00"s, true, true), BasicStart::no);
+  EXPECT_EQ(basic_program_start("\x01\x1c\x8e\x00"s, false, true), BasicStart::unknown);
 }
 
 TEST(BasicProgram, StartTellsProgramsFromText) {

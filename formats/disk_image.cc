@@ -226,7 +226,10 @@ unsigned DiskImage::blocks_free() const {
 }
 
 ByteString DiskImage::read_file(const DirEntry& entry) const {
-  const ByteString name = "\"" + shown_cbm_name(entry.visible_name()) + "\"";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal put before a string.
+  ByteString name(1, '"');
+  name += shown_cbm_name(entry.visible_name());
+  name += '"';
   ByteString data;
   int track = entry.track;
   int sector = entry.sector;

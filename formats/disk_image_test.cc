@@ -86,7 +86,7 @@ TEST(DiskImage, RefusesBrokenFileChains) {
   };
   for (const Case& c : cases) {
     TestD64 disk;
-    disk.add_file("LONG", pattern_bytes(254 * 3));
+    disk.add_file("LONG", pattern_bytes(std::size_t{254} * 3));
     disk.at(1, 1)[0] = static_cast<std::uint8_t>(c.track);
     disk.at(1, 1)[1] = static_cast<std::uint8_t>(c.sector);
     const DiskImage image(disk.bytes());
@@ -112,14 +112,14 @@ TEST(DiskImage, RefusesABamThatLies) {
   disk.add_file("A", pattern_bytes(600));
   {
     TestD64 lying = disk;
-    lying.at(18, 0)[4 * 5] = 3;  // track 5: 21 free in its map
+    lying.at(18, 0)[std::size_t{4} * 5] = 3;  // track 5: 21 free in its map
     const DiskImage image(lying.bytes());
     EXPECT_EQ(fault_of([&] { image.blocks_free(); }),
               "its BAM gives track 5 3 free sectors where its map shows 21");
   }
   {
     TestD64 lying = disk;
-    lying.at(18, 0)[4 * 31] = 200;
+    lying.at(18, 0)[std::size_t{4} * 31] = 200;
     const DiskImage image(lying.bytes());
     EXPECT_EQ(fault_of([&] { image.blocks_free(); }),
               "its BAM gives track 31 200 free sectors, of the 17 it has");

@@ -205,6 +205,20 @@ TEST(ArtStream, NarrowWideAndShortArt) {
   expect_drawn(wide, 80);
 }
 
+TEST(ArtStream, QuoteModeHeldFromARowsEndNeverReachesTheLastCell) {
+  // A quote near a row's end, and no colour or reverse change after it: quote
+  // mode lasts until something ends it, and the last cell's insert must not
+  // be what does (found by the fuzzer).
+  ScreenArt art;
+  art.codes.assign(1000, 78);
+  art.colours.assign(1000, 14);
+  art.codes[2 * 40 + 38] = 34;
+  expect_drawn(art, 40);
+  art.codes[2 * 40 + 38] = 78;
+  art.codes[7 * 40 + 39] = 34;
+  expect_drawn(art, 40);
+}
+
 TEST(ArtStream, AQuoteInTheLastCellIsTheOneCellLeftOut) {
   ScreenArt art = random_art(40, 25, 8);
   art.codes.back() = 34;

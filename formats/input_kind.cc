@@ -94,7 +94,12 @@ InputVerdict disk_image_by_name(const std::string& ext) {
   std::string upper = ext;
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return not_text("a " + upper + " disk image", "take its files out first, with cbmconvert -d");
+  if (ext == "d80" || ext == "d82") {
+    return not_text("a " + upper + " disk image",
+                    "kelvaro reads D64, D71 and D81 images; take its files out with VICE's c1541");
+  }
+  return not_text("a " + upper + " disk image",
+                  "name a file in it as IMAGE:NAME, or list it with --list");
 }
 
 }  // namespace
@@ -113,7 +118,8 @@ InputVerdict sniff_input(ByteView start, bool whole, bool last_look, ByteView na
       start[0] == '\x01') {
     return not_text("a Lynx archive", "take its files out first, with cbmconvert -l");
   }
-  switch (basic_program_start(start, !more_may_come)) {
+  const bool named_program = extension_of(name) == "prg";
+  switch (basic_program_start(start, !more_may_come, named_program)) {
     case BasicStart::yes:
       return kind(InputKind::basic_program);
     case BasicStart::unknown:

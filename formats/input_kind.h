@@ -31,11 +31,12 @@ struct InputVerdict {
 };
 
 /// How much of the input sniff_input may want before it decides.
-inline constexpr std::size_t kSniffBytes = 64 * 1024;
+inline constexpr std::size_t kSniffBytes = std::size_t{64} * 1024;
 
 /// What the input looks like from `start`, its first bytes. `whole`: start is
 /// all of the input. `last_look`: no more bytes will be given, so it must
-/// decide. `name`: the input's path, "" for standard input. `may_wait`: its
+/// decide. `name`: the input's path, "" for standard input; a name ending in
+/// .prg says the input is a PRG. `may_wait`: its
 /// reads may wait (a pipe, a terminal), so it decides from what is there
 /// wherever it can and never looks for the kinds only the whole file's size
 /// tells (a screen dump). Never undecided when `whole` or `last_look`.

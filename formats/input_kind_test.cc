@@ -40,6 +40,7 @@ TEST(InputKind, TellsEachKindFromItsStart) {
       {"\x00\xc0\xa9\x00\x8d\x20\xd0"s, true, "game.PRG", false, InputKind::not_text},
       {"\x01\x08\x01\x09\x0a\x00"s, true, "broken.prg", false, InputKind::not_text},
       {"anything", true, "disk.d64", false, InputKind::not_text},
+      {"anything", true, "disk.D82", false, InputKind::not_text},
       // Zero bytes alone do not make a file binary: CBM text loses them.
       {std::string(64, '\0'), true, "", false, InputKind::cbm_stream},
       {"", true, "", false, InputKind::cbm_stream},

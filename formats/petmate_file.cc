@@ -178,7 +178,7 @@ bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& er
   for (const std::size_t i : order) {
     ScreenArt art;
     if (!read_frame(list[i], i, art, error, notes)) {
-      error = "is a Petmate file whose " + error;
+      error.insert(0, "is a Petmate file whose ");
       return false;
     }
     frames.push_back(std::move(art));

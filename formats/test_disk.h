@@ -4,6 +4,7 @@
 // written into it the way a 1541 lays them out, so that a test can then break
 // one link or one byte of the BAM and see what the reader says.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,7 @@ class TestD64 {
   std::uint8_t* at(int t, int s) { return reinterpret_cast<std::uint8_t*>(&image_[offset(t, s)]); }
 
   void set_free(int t, int s, bool free) {
-    std::uint8_t* entry = at(18, 0) + 4 * t;
+    std::uint8_t* entry = at(18, 0) + std::ptrdiff_t{4} * t;
     const auto bit = static_cast<std::uint8_t>(1 << (s % 8));
     const bool was = (entry[1 + s / 8] & bit) != 0;
     if (free == was) return;
@@ -71,7 +72,7 @@ class TestD64 {
       }
       set_free(t, s, false);
     }
-    std::uint8_t* e = at(18, 1) + 32 * files_;
+    std::uint8_t* e = at(18, 1) + std::ptrdiff_t{32} * files_;
     e[2] = type;
     e[3] = static_cast<std::uint8_t>(first.first);
     e[4] = static_cast<std::uint8_t>(first.second);

@@ -90,6 +90,12 @@ struct Press {
   int next_press = -1;          // the byte that broke the press off
 };
 
+Press press_of(Kind kind) {
+  Press p;
+  p.kind = kind;
+  return p;
+}
+
 class Reference {
  public:
   Reference(const Stream& s, std::size_t pos, bool utf8) : s_(s), pos_(pos), utf8_(utf8) {}
@@ -111,18 +117,18 @@ class Reference {
   Press press(std::uint8_t first) {
     if (first == kEsc) {
       const int b = next();
-      if (b < 0) return {Kind::esc};
+      if (b < 0) return press_of(Kind::esc);
       if (b == '[' || b == 'O') return sequence(static_cast<std::uint8_t>(b));
       if (b == kEsc) {
         const int c = next();
-        if (c < 0) return {Kind::alt_esc};
+        if (c < 0) return press_of(Kind::alt_esc);
         if (c == '[' || c == 'O') return sequence(static_cast<std::uint8_t>(c));
         return alt(c);
       }
       return alt(b);
     }
     if (first >= 0x80 && utf8_) return utf8_char(first);
-    Press p{Kind::plain};
+    Press p = press_of(Kind::plain);
     p.byte = first;
     return p;
   }
@@ -132,9 +138,9 @@ class Reference {
       // No Alt form; the character is still read whole.
       Press ch = utf8_char(static_cast<std::uint8_t>(b));
       if (ch.next_press >= 0) return ch;
-      return {Kind::nothing};
+      return press_of(Kind::nothing);
     }
-    Press p{Kind::alt};
+    Press p = press_of(Kind::alt);
     p.byte = b;
     return p;
   }
@@ -149,11 +155,11 @@ class Reference {
     } else if (lead >= 0xF0 && lead <= 0xF4) {
       more = 3, cp = lead & 0x07;
     } else {
-      return {Kind::nothing};
+      return press_of(Kind::nothing);
     }
     for (int i = 0; i < more; ++i) {
       const int b = next();
-      if (b < 0) return {Kind::nothing};
+      if (b < 0) return press_of(Kind::nothing);
       if ((b & 0xC0) != 0x80) {
         Press broken;
         broken.next_press = b;
@@ -162,7 +168,7 @@ class Reference {
       cp = (cp << 6) | static_cast<char32_t>(b & 0x3F);
     }
     const char32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-    Press p{Kind::utf8};
+    Press p = press_of(Kind::utf8);
     if (cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) p.cp = cp;
     return p;
   }
@@ -174,10 +180,10 @@ class Reference {
     bool intermediates = false;
     bool malformed = false;
     std::size_t stored = 0;
-    Press p{Kind::sequence};
+    Press p = press_of(Kind::sequence);
     p.introducer = introducer;
     auto broken_or_torn = [](int b) {
-      Press q{Kind::nothing};
+      Press q = press_of(Kind::nothing);
       if (b >= 0) q.next_press = b;
       return q;
     };
@@ -207,7 +213,7 @@ class Reference {
         if (b < 0x20 || b > 0x7E) return broken_or_torn(b);
       } else if (p.final == 'M') {  // an X10 mouse report: three bytes of any value
         for (int i = 0; i < 3; ++i) {
-          if (next() < 0) return {Kind::nothing};
+          if (next() < 0) return press_of(Kind::nothing);
         }
       }
     }

@@ -328,10 +328,10 @@ void run(const Setup& s, const RunProfile& profile, platform::FakePlatform& os, 
       CachedLineTranslator plain(cache);
       LineTranslator& translator = s.fast_paths ? static_cast<LineTranslator&>(plain) : recording;
       LineReader reader(*session, s.block_bytes);
-      reader.open("IN.SEQ");
+      reader.open(session->dos_files, "IN.SEQ");
       reader.set_lf_ends_line(s.lf_ends_line);
       LineWriter writer(*session, s.block_bytes);
-      writer.create("OUT.TXT", profile.line_end);
+      writer.create(session->dos_files, "OUT.TXT", profile.line_end);
       if (s.fault == Fault::disk_full) os.files.at("OUT.TXT").capacity = s.fault_at;
       ProgressTicker ticker(session->console);
       convert_lines(*session, reader, translator, writer, &ticker);

@@ -51,7 +51,7 @@ inline std::unique_ptr<CliProgram> reading_program(bool utf8, ByteView names) {
 /// 0), the last through translate and the others through translate_piece.
 inline Reading read_line_in_pieces(ByteView line, std::size_t piece, bool utf8, ByteView names) {
   platform::FakePlatform os;
-  RunContext run(os, false);
+  RunContext run(os, os, os, false);
   Warnings warnings;
   CliFile file(warnings, "dusmeri", "in.txt");
   const auto program = reading_program(utf8, names);

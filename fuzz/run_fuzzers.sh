@@ -29,7 +29,7 @@ fi
 mkdir -p "$1"
 work="$(cd "$1" && pwd)/fuzz-run"
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-line_reader key_decoder byte_kernels utf8_reading brace_names disk_image cbm_screen ansi_screens}"
+targets="${FUZZ_TARGETS:-line_reader key_decoder byte_kernels utf8_reading brace_names disk_image cbm_screen ansi_screens ansi_reader sauce basic_program editor_files}"
 jobs="${FUZZ_JOBS:-4}"
 bin="$root/build/fuzz"
 
@@ -69,6 +69,7 @@ max_len_of() {
   case "$1" in
     line_reader) echo 70000 ;;  # room for lines past the 32,766-byte limit
     disk_image) echo 9100 ;;    # the directory track, the first sectors, error bytes
+    sauce) echo 20000 ;;        # room for the longest tail, a comment block of 255 lines
     *) echo 4096 ;;
   esac
 }

@@ -1,6 +1,7 @@
 #include "kelvaro/file_kinds.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "chars/cbm_codes.h"
 #include "formats/art_stream.h"
@@ -85,9 +86,9 @@ class MadeStream {
     *file_.lines_done_counter() += lines.size();
     return out;
   }
-  ByteString through_screen(ByteView stream, std::optional<CbmCharset> set,
+  ByteString through_screen(ScreenChoices& choices, ByteView stream, std::optional<CbmCharset> set,
                             const std::function<void(ScreenChoices&)>& adjust) {
-    std::unique_ptr<StreamTranslator> screen = screen_for(*choice_.screen, set, file_, adjust);
+    std::unique_ptr<StreamTranslator> screen = screen_for(choices, set, file_, adjust);
     screen->begin();
     ByteString out(screen->feed(stream));
     out += screen->finish();
@@ -127,7 +128,8 @@ class ProgramListing final : public WholeFile {
         *file_.lines_done_counter() += program.lines.size();
         break;
       case OutputChoice::Way::screen:
-        out_ = made.through_screen(stream_of(program.lines), choice_.screen_set, nullptr);
+        out_ = made.through_screen(*choice_.screen, stream_of(program.lines), choice_.screen_set,
+                                   nullptr);
         break;
     }
     return out_;
@@ -153,15 +155,18 @@ class EditorScreen final : public WholeFile {
     std::vector<ScreenArt> frames;
     read_frames(frames);
     const auto count = static_cast<int>(frames.size());
-    if (choice_.frame > count) {
+    // -d gives each frame an output of its own; else --frame chooses one.
+    const int frame = file_.frame() > 0 ? file_.frame() : choice_.frame;
+    if (frame > count) {
       fail_file("has " + std::to_string(count) + " frame" + (count == 1 ? "" : "s") +
-                "; there is no frame " + std::to_string(choice_.frame));
+                "; there is no frame " + std::to_string(frame));
     }
-    if (count > 1 && choice_.frame == 1) {
+    if (count > 1 && file_.frame() == 0 && choice_.frame == 1) {
       file_.warn("has " + std::to_string(count) +
-                 " frames; frame 1 is converted (choose another with --frame=N)");
+                 " frames; frame 1 is converted (choose another with --frame=N, or -d DIR " +
+                 "for all)");
     }
-    const ScreenArt& art = frames[static_cast<std::size_t>(choice_.frame - 1)];
+    const ScreenArt& art = frames[static_cast<std::size_t>(frame - 1)];
     const int width = art.width > 40 ? 80 : 40;
     const ByteString stream = cbm_formats::art_stream(art, width);
     switch (choice_.way) {
@@ -170,8 +175,11 @@ class EditorScreen final : public WholeFile {
         *file_.lines_done_counter() += static_cast<std::uint64_t>(art.height);
         break;
       case OutputChoice::Way::text:
-        out_ = MadeStream(choice_, file_).text(rows_of(art), &art.charset);
-        break;
+        if (!choice_.utf8_screen) {
+          out_ = MadeStream(choice_, file_).text(rows_of(art), &art.charset);
+          break;
+        }
+        [[fallthrough]];
       case OutputChoice::Way::screen: {
         const auto adjust = [&art, width](ScreenChoices& c) {
           c.shape.width = width;
@@ -183,7 +191,10 @@ class EditorScreen final : public WholeFile {
           if (!given("--background")) c.background = art.background;
           if (!given("--border")) c.border = art.border;
         };
-        out_ = MadeStream(choice_, file_).through_screen(stream, art.charset, adjust);
+        MadeStream made(choice_, file_);
+        out_ = choice_.way == OutputChoice::Way::screen
+                   ? made.through_screen(*choice_.screen, stream, art.charset, adjust)
+                   : made.through_screen(*choice_.utf8_screen, stream, art.charset, adjust);
         break;
       }
     }
@@ -201,7 +212,7 @@ class EditorScreen final : public WholeFile {
         break;
       case InputKind::c_export:
         read = cbm_formats::read_c_export(bytes_, frames, error);
-        if (!read) error = "is a PETSCII editor's C export whose " + error;
+        if (!read) error.insert(0, "is a PETSCII editor's C export whose ");
         break;
       default:
         frames.push_back(cbm_formats::read_screen_dump(bytes_));
@@ -211,15 +222,22 @@ class EditorScreen final : public WholeFile {
     if (!read) fail_file(error);
     for (const std::string& note : notes) file_.warn(note);
   }
-  // The screen's rows as CBM text: each cell's glyph, trailing blanks left out.
+  // The screen's rows as CBM text: each cell's glyph, reverse cells between
+  // reverse on and off, trailing blanks left out.
   static std::vector<ByteString> rows_of(const ScreenArt& art) {
     std::vector<ByteString> rows;
     for (int r = 0; r < art.height; ++r) {
       ByteString row;
+      bool reverse = false;
       for (int c = 0; c < art.width; ++c) {
-        row += from_byte(cbm_formats::petscii_for_screen_code(
-            art.codes[static_cast<std::size_t>(r) * art.width + c]));
+        const std::uint8_t code = art.codes[static_cast<std::size_t>(r) * art.width + c];
+        if (((code & 0x80) != 0) != reverse) {
+          reverse = !reverse;
+          row += from_byte(reverse ? cbm_code::kReverseOn : cbm_code::kReverseOff);
+        }
+        row += from_byte(cbm_formats::petscii_for_screen_code(code));
       }
+      if (reverse) row += from_byte(cbm_code::kReverseOff);
       row.erase(row.find_last_not_of(' ') + 1);
       rows.push_back(std::move(row));
     }
@@ -239,6 +257,24 @@ class CopyStream final : public StreamTranslator {
 };
 
 }  // namespace
+
+bool may_hold_frames(ByteView path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == ByteView::npos) return false;
+  std::string ext(path.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "petmate" || ext == "json" || ext == "c";
+}
+
+std::size_t frames_in(ByteView bytes) {
+  const cbm_formats::InputVerdict verdict = cbm_formats::sniff_input(bytes, true, true, {}, false);
+  std::vector<ScreenArt> frames;
+  std::string error;
+  std::vector<std::string> notes;
+  if (verdict.kind == InputKind::petmate) cbm_formats::read_petmate(bytes, frames, error, notes);
+  if (verdict.kind == InputKind::c_export) cbm_formats::read_c_export(bytes, frames, error);
+  return frames.size();
+}
 
 std::unique_ptr<StreamTranslator> make_copy_stream() {
   return std::make_unique<CopyStream>();

@@ -30,6 +30,9 @@ struct OutputChoice {
   /// For text: each line, and the line end.
   LineText line_text;
   ByteString line_end;
+  /// For text in UTF-8, an editor's screen is written as --screen writes it
+  /// without colours (a reverse cell as its inverse glyph), through these.
+  ScreenChoices* utf8_screen = nullptr;
   /// For a screen: the options, and the set the screen starts in.
   ScreenChoices* screen = nullptr;
   std::optional<CbmCharset> screen_set;
@@ -43,6 +46,13 @@ struct OutputChoice {
 /// of a kind kelvaro does not read.
 std::function<bool(const InputStart&, FileSetup&)> examine_input(const OutputChoice& choice,
                                                                  CliFile& file);
+
+/// Whether `path` is named as a file that may hold several frames (.petmate,
+/// .json, .c).
+bool may_hold_frames(ByteView path);
+/// The number of frames of the art editor's file `bytes`; 0 when it is none
+/// or cannot be read (its conversion then says why).
+std::size_t frames_in(ByteView bytes);
 
 /// --seq for CBM text: the stream as it is.
 std::unique_ptr<StreamTranslator> make_copy_stream();

@@ -42,7 +42,8 @@ the names on the console.
       --seq            write a CBM stream (SEQ) instead of text: for an art
                        editor's screen, the bytes that draw it on the machine
                        (for a BBS); for a BASIC program, its listing
-      --frame=N        of a file with several frames, convert frame N (1)
+      --frame=N        of a file with several frames, convert frame N (1);
+                       without it, -d writes each frame as DIR/NAME-N
 )";
 
 constexpr const char* kHelpNotes =
@@ -119,6 +120,7 @@ struct Choices {
   ScreenChoices screen;
   bool seq = false;
   int frame = 1;
+  bool frame_given = false;
   /// What the files of other kinds than CBM text are converted into.
   OutputChoice out;
   std::shared_ptr<const TranslationCache> text;
@@ -230,6 +232,7 @@ class Program final : public CliProgram {
           fail_usage("invalid frame '" + ByteString(value) + "' (choose 1 to 9999)");
         }
         c_.frame = n;
+        c_.frame_given = true;
         break;
       }
       case kMissOut:
@@ -298,6 +301,12 @@ class Program final : public CliProgram {
     }
   }
   bool lists_directories() const override { return list_; }
+  // With -d a file of several frames gives an output for each, unless
+  // --frame chose one.
+  bool may_hold_frames(ByteView path) const override {
+    return !c_.frame_given && !raw_ && kelvaro::may_hold_frames(path);
+  }
+  std::size_t frames_in(ByteView bytes) const override { return kelvaro::frames_in(bytes); }
   FileSetup setup(CliFile& file) override {
     FileSetup setup = plain_setup(file);
     // A raw copy takes the file's bytes as they are, whatever they look like.
@@ -339,6 +348,8 @@ class Program final : public CliProgram {
       // a code 14. Without --charset the file's own letters choose.
       setup.stream = make_screen_stream(c.screen, screen_set(), file);
       setup.counted_as = "row";
+      // The rows of the text end in LF: a stream is given them whole.
+      if (c.screen.output == ScreenOutput::text) setup.line_end.assign(1, '\n');
       return setup;
     }
     make_caches();
@@ -378,6 +389,11 @@ class Program final : public CliProgram {
     }
     make_caches();
     out.line_end = c_.output.utf8 ? "\n" : "\r\n";
+    if (c_.output.utf8) {
+      utf8_screen_.output = ScreenOutput::text;
+      utf8_screen_.colour = ColourChoice::never;
+      out.utf8_screen = &utf8_screen_;
+    }
     // With --charset=auto the set carries over from line to line, from the
     // graphics set at the file's start.
     auto in_text = std::make_shared<bool>(false);
@@ -420,6 +436,8 @@ class Program final : public CliProgram {
   bool raw_ = false;
   bool listing_set_up_ = false;
   bool names_chosen_ = false;
+  /// The screen through which -u writes an editor's screen.
+  ScreenChoices utf8_screen_;
   /// The options given that shape only the text, in their order.
   std::vector<ByteString> text_options_;
 };

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     platform::PosixPathFiles files("kelvaro");
     const std::vector<ByteString> args(argv + 1, argv + argc);
     const auto program = kelvaro::make_cli_program();
-    os.exit_program(run_command_line(os, files, *program, args));
+    os.exit_program(run_command_line(os, os, files, *program, args));
   }
   Session session(os, "KELVARO");
   kelvaro::ControlMode mode = kelvaro::ControlMode::miss_out;

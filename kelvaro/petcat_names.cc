@@ -29,7 +29,11 @@ ByteString petcat_control_name(std::uint8_t k) {
   if (k < 32) name = kLow[k];
   if (k >= 128 && k < 160) name = kHigh[k - 128];
   if (name.empty()) return hex_brace_name(k);
-  return "{" + ByteString(name) + "}";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal put before a string.
+  ByteString braced(1, '{');
+  braced += name;
+  braced += '}';
+  return braced;
 }
 
 }  // namespace kelvaro

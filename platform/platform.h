@@ -1,9 +1,11 @@
 #pragma once
 
 // The interfaces through which the programs reach the operating system, one
-// role each: the process, the console, the keyboard, the dialogue's files by
-// DOS name, and the reading and writing of an open file. Platform gathers
-// them; the POSIX implementation lives in posix_platform.*, and tests use
+// role each: the process (with its two smallest parts, the watch on signals
+// and the clock, apart), the console, the keyboard, the dialogue's files by
+// DOS name, and the reading and writing of an open file. Each user takes the
+// roles it uses; only a program's entry holds the Platform that gathers them.
+// The POSIX implementation lives in posix_platform.*, and tests use
 // fake_platform.*.
 
 #include <cstddef>
@@ -47,21 +49,34 @@ enum class FileKind { disk, character_device };
 /// Result of reading one byte from redirected standard input.
 enum : int { kStdinEnd = -1, kStdinInterrupted = -2 };
 
+/// Whether a terminating signal has arrived: all that a loop needs to stop in
+/// time.
+class SignalWatch {
+ public:
+  virtual ~SignalWatch() = default;
+
+  /// The number of a terminating signal that has arrived, or 0.
+  virtual int pending_signal() const = 0;
+};
+
+/// The process's clock.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  /// Milliseconds from some fixed moment, never going back.
+  virtual std::uint64_t monotonic_ms() = 0;
+};
+
 /// The process: its start and end, the signals it is sent, its clock, and
 /// what its standard streams are.
-class Process {
+class Process : public SignalWatch, public Clock {
  public:
-  virtual ~Process() = default;
-
   /// Sets up what the whole run needs (signal handling, locale, console flags).
   virtual void start_program() = 0;
   /// Whether standard input, and standard output, is the console (a terminal).
   virtual bool stdin_is_console() const = 0;
   virtual bool stdout_is_console() const = 0;
-  /// Milliseconds from some fixed moment, never going back.
-  virtual std::uint64_t monotonic_ms() = 0;
-  /// The number of a terminating signal that has arrived, or 0.
-  virtual int pending_signal() const = 0;
   /// Whether the program was continued after a stop (Ctrl-Z, then fg) in the
   /// terminal's foreground since the last call; the console line being written is
   /// then no longer in view and is drawn again. Clears the note.
@@ -154,7 +169,8 @@ class FileIo {
   virtual DosError close(FileHandle handle) = 0;
 };
 
-/// All the roles together, as one system offers them to a program.
+/// All the roles together, as one system offers them to a program's entry,
+/// which hands each part of the program the roles it uses.
 class Platform : public Process, public Console, public Keyboard, public DosFiles, public FileIo {};
 
 }  // namespace platform

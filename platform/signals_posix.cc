@@ -79,8 +79,8 @@ void on_fault(int signal_number) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-  raise(signal_number);
+  static_cast<void>(sigaction(signal_number, &action, nullptr));
+  static_cast<void>(raise(signal_number));
 }
 
 void install_if_default(int signal_number, void (*handler)(int)) {

@@ -97,7 +97,9 @@ struct FreeTypeError {
 #undef FTERRORS_H_
 #define FT_ERROR_START_LIST constexpr FreeTypeError kFreeTypeErrors[] = {
 #define FT_ERRORDEF(e, v, s) {v, s},
-#define FT_ERROR_END_LIST };
+#define FT_ERROR_END_LIST \
+  }                       \
+  ;
 #include FT_ERRORS_H
 // clang-format on
 

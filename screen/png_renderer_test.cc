@@ -159,14 +159,14 @@ TEST_P(PngRenderer, GlyphsKeepTheirShapeOnWholePixels) {
   const Picture small = read_png(render_png(screen, *one, PictureStyle{1, 0, 0}));
   const std::string checker = cell_ink(small, PictureStyle{1, 0, 0}, 0, 0, 1);
   // At the machine's size the checkerboard alternates in every row and column.
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const char c = checker[static_cast<std::size_t>(y * 9 + x)];
+  for (std::size_t y = 0; y < 8; ++y) {
+    for (std::size_t x = 0; x < 8; ++x) {
+      const char c = checker[y * 9 + x];
       if (x > 0) {
-        EXPECT_NE(c, checker[static_cast<std::size_t>(y * 9 + x - 1)]) << checker;
+        EXPECT_NE(c, checker[y * 9 + x - 1]) << checker;
       }
       if (y > 0) {
-        EXPECT_NE(c, checker[static_cast<std::size_t>((y - 1) * 9 + x)]) << checker;
+        EXPECT_NE(c, checker[(y - 1) * 9 + x]) << checker;
       }
     }
   }

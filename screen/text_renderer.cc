@@ -10,7 +10,6 @@ namespace cbm_screen {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
-constexpr std::string_view kDefaultBackground = "\x1b[49m";
 
 // "R;G;B" of colour `colour`.
 std::string rgb_text(int colour) {
@@ -49,20 +48,17 @@ TextRenderer::TextRenderer(std::string& out, bool colour, int background)
 }
 
 void TextRenderer::scrolled_off(std::span<const Cell> row, CbmCharset set) {
-  write_row(row, set, false);
+  write_row(row, set);
 }
 
 void TextRenderer::finish(const Screen& screen) {
   const int rows = screen_rows_written(screen);
-  for (int r = 0; r < rows; ++r) write_row(screen.row(r), screen.charset(), r == rows - 1);
-  // The terminal's own colours back at the end, once.
-  if (colour_ && foreground_ >= 0) out_ += kReset;
-  foreground_ = -1;
+  for (int r = 0; r < rows; ++r) write_row(screen.row(r), screen.charset());
 }
 
-void TextRenderer::write_row(std::span<const Cell> row, CbmCharset set, bool last) {
+void TextRenderer::write_row(std::span<const Cell> row, CbmCharset set) {
   if (colour_) {
-    write_colour_row(row, set, last);
+    write_colour_row(row, set);
   } else {
     write_monochrome_row(row, set);
   }
@@ -85,11 +81,13 @@ void TextRenderer::write_monochrome_row(std::span<const Cell> row, CbmCharset se
   out_.resize(length);
 }
 
-void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set, bool last) {
+void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set) {
   const GlyphTable& table = glyphs(set);
-  // A colour is written only where it changes. The foreground carries over
-  // from row to row; the background is the terminal's own at each line end,
-  // so that a line a terminal scrolls in is never filled with ours.
+  // A colour is written only where it changes within a line. Each line sets
+  // its own colours and gives the terminal's back at its end, so that it
+  // reads the same alone (through grep, head or a pager that cuts lines) and a
+  // line the terminal scrolls in is never filled with ours.
+  foreground_ = -1;
   int background = -1;
   for (const Cell& cell : row) {
     const int fg = cell.reverse() ? background_ : cell.colour;
@@ -106,12 +104,8 @@ void TextRenderer::write_colour_row(std::span<const Cell> row, CbmCharset set, b
     const Utf8& u = table[cell.code];
     out_.append(u.bytes.data(), u.length);
   }
-  if (last) {
-    out_ += kReset;
-    foreground_ = -1;
-  } else {
-    out_ += kDefaultBackground;
-  }
+  out_ += kReset;
+  foreground_ = -1;
   out_ += '\n';
 }
 

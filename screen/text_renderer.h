@@ -45,10 +45,9 @@ class TextRenderer final : public ScrollObserver {
   const GlyphTable& glyphs(CbmCharset set) const {
     return set == CbmCharset::text ? text_glyphs_ : graphics_glyphs_;
   }
-  /// `last`: the last row written, after which the terminal's colours return.
-  void write_row(std::span<const Cell> row, CbmCharset set, bool last);
+  void write_row(std::span<const Cell> row, CbmCharset set);
   void write_monochrome_row(std::span<const Cell> row, CbmCharset set);
-  void write_colour_row(std::span<const Cell> row, CbmCharset set, bool last);
+  void write_colour_row(std::span<const Cell> row, CbmCharset set);
 
   std::string& out_;
   bool colour_;

@@ -225,10 +225,10 @@ TEST(TextRenderer, ColouredRowsSpanTheScreenOnItsBackground) {
 }
 
 TEST(TextRenderer, AColourIsWrittenOnlyWhereItChanges) {
-  // Two rows of white, a reverse cell between them and a blank row: the
-  // foreground is written once and carries over, the background at the start
-  // of each row and where a reverse cell swaps it, the terminal's own
-  // background before each line end and all its colours at the very end.
+  // Two rows of white, a reverse cell between them and a blank row: within a
+  // line a colour is written where it changes only; each line sets its own
+  // colours (a blank one only its background) and ends with the terminal's,
+  // so that every line reads the same alone.
   std::string out;
   TextRenderer renderer(out, true, 0);
   Screen screen(ScreenShape{}, &renderer);
@@ -244,8 +244,8 @@ TEST(TextRenderer, AColourIsWrittenOnlyWhereItChanges) {
   const std::string on_white = "\x1b[48;2;255;255;255m";
   const std::string rest(36, ' ');
   EXPECT_EQ(out, white + on_black + "ab" + black + on_white + "c" + white + on_black + "d" + rest +
-                     "\x1b[49m\n" + on_black + std::string(40, ' ') + "\x1b[49m\n" + on_black +
-                     "e" + std::string(39, ' ') + "\x1b[0m\n");
+                     "\x1b[0m\n" + on_black + std::string(40, ' ') + "\x1b[0m\n" + white +
+                     on_black + "e" + std::string(39, ' ') + "\x1b[0m\n");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   groff-base dpkg lintian python3
   ansilove          # the reference renderer of ANSI art, measured beside ours
   libvterm-dev      # a terminal, which the screen's text is checked on

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/cli_process.h"
@@ -279,6 +282,27 @@ TEST(AnsiCorpus, ConvertsAFileLongerThanItHoldsAsItComes) {
   EXPECT_EQ(r.status, ExitStatus::code(0)) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "\x1eLAST");
+}
+
+// A signal during a long drawing (a screen of 1024 columns, SAUCE, whose line
+// is erased again and again) ends it with the signal's status and leaves no
+// output; the drawing looks at a pending signal between its pieces, as the
+// reader's unit test counts.
+TEST(AnsiCorpus, SigtermEndsALongDrawing) {
+  TempDir dir;
+  std::string record = "SAUCE00" + std::string(87, ' ');
+  record += std::string("\x01\x01\x00\x04", 4) + std::string(6, '\0') + std::string(2, '\0') +
+            std::string(22, '\0');
+  std::string erases = "\x1b[44m";
+  while (erases.size() < (900u << 10)) erases += "\x1b[K";
+  dir.write("wide.ans", erases + "\x1a" + record);
+  CliProcess run(
+      {.program = kDusmeri, .args = {"--ansi", "wide.ans", "out.seq"}, .cwd = dir.path()});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(run.send_signal(SIGTERM));
+  const CliResult r = run.finish(std::chrono::seconds(3));
+  EXPECT_EQ(r.status, ExitStatus::code(128 + SIGTERM));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"wide.ans"}));
 }
 
 }  // namespace

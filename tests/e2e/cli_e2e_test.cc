@@ -908,10 +908,11 @@ TEST(CliSignalWhileWriting, FullPipeOnStandardOutput) {
   CliProcess run(
       {.program = kKelvaro, .args = {"big.seq", "-"}, .cwd = dir.path(), .stdout_fd = pipe_fds[1]});
   ::close(pipe_fds[1]);
-  // The pipe is full and the run waits in its write.
+  // The pipe is full (its first block, whole lines, leaves less than a line
+  // of room) and the run waits in its write.
   ASSERT_TRUE(eventually([&] {
     int unread = 0;
-    return ::ioctl(pipe_fds[0], FIONREAD, &unread) == 0 && unread >= 65536 &&
+    return ::ioctl(pipe_fds[0], FIONREAD, &unread) == 0 && unread >= 60000 &&
            process_state(run.pid()) == 'S';
   }));
   ASSERT_TRUE(run.send_signal(SIGTERM));

@@ -217,6 +217,9 @@ TEST_F(DiskImageE2e, TakesAFileByNameInEveryMode) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts.begin()->first, "sector.prg");
   EXPECT_EQ(texts.rbegin()->first, "sector1.usr");
+  const CliResult code = kelvaro({"-u", "a.d64:sector", "-"});
+  EXPECT_EQ(code.status, ExitStatus::code(1));
+  EXPECT_NE(code.err.find("looks like a program in machine code"), std::string::npos) << code.err;
 }
 
 TEST_F(DiskImageE2e, KeepsCollidingNamesApart) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -246,6 +247,59 @@ TEST(OutputLink, StandardOutputASocket) {
 // ---------------------------------------------------------------------------
 // A stream keeps up: each line reaches the pipe before the program waits for
 // more input, so a signal during that wait loses none.
+
+// A signal that comes while the program waits to write to a full pipe: what the
+// pipe holds ends at the end of a line. Neither the lines (38 bytes of output)
+// nor the rows of a screen (31) divide the block, so a block that went out as
+// it was would end in the middle of one.
+struct StoppedWriteCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string input;
+  char line_end;
+};
+
+void PrintTo(const StoppedWriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StoppedWrite : public ::testing::TestWithParam<StoppedWriteCase> {};
+
+TEST_P(StoppedWrite, LeavesThePipeAtALineEnd) {
+  const StoppedWriteCase& c = GetParam();
+  TempDir dir;
+  dir.write("in", c.input);
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"in", "-"});
+  const std::string program = c.line_end == '\r' ? kDusmeri : kKelvaro;
+  const CliResult whole = run_cli({.program = program, .args = args, .cwd = dir.path()});
+  ASSERT_EQ(whole.status, ExitStatus::code(0)) << whole.err;
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  CliProcess run({.program = program, .args = args, .cwd = dir.path(), .stdout_fd = pipe_fds[1]});
+  ::close(pipe_fds[1]);
+  // Nobody reads: the pipe fills and the run waits in its next write.
+  ASSERT_TRUE(eventually([&] {
+    int unread = 0;
+    return ::ioctl(pipe_fds[0], FIONREAD, &unread) == 0 && unread >= 60000 &&
+           process_state(run.pid()) == 'S';
+  }));
+  ASSERT_TRUE(run.send_signal(SIGTERM));
+  EXPECT_EQ(run.finish().status, ExitStatus::code(128 + SIGTERM));
+  const std::string got = read_for(pipe_fds[0], whole.out.size());
+  ::close(pipe_fds[0]);
+  ASSERT_FALSE(got.empty());
+  EXPECT_LT(got.size(), whole.out.size());
+  EXPECT_TRUE(whole.out.starts_with(got));
+  EXPECT_EQ(got.back(), c.line_end) << got.size() << " bytes reached the pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StoppedWrite,
+    ::testing::Values(StoppedWriteCase{"Lines", {}, digit_lines(40000, 37, "\r\n"), '\r'},
+                      StoppedWriteCase{"ScreenRows", {"--screen"}, digit_lines(40000, 30, "\r"),
+                                       '\n'}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamOutput, ReachesThePipeBeforeTheInputWaits) {
   TempDir dir;
