@@ -297,8 +297,8 @@ TEST_P(StoppedWrite, LeavesThePipeAtALineEnd) {
 INSTANTIATE_TEST_SUITE_P(
     , StoppedWrite,
     ::testing::Values(StoppedWriteCase{"Lines", {}, digit_lines(40000, 37, "\r\n"), '\r'},
-                      StoppedWriteCase{"ScreenRows", {"--screen"}, digit_lines(40000, 30, "\r"),
-                                       '\n'}),
+                      StoppedWriteCase{
+                          "ScreenRows", {"--screen"}, digit_lines(40000, 30, "\r"), '\n'}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamOutput, ReachesThePipeBeforeTheInputWaits) {
