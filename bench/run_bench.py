@@ -111,8 +111,9 @@ static void put(int fd, const unsigned char* b, size_t n) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 5) { fprintf(stderr, "usage: floor_loop table|expand BLOCK IN OUT\n"); return 2; }
+  if (argc != 5) { fprintf(stderr, "usage: floor_loop table|expand|utf8 BLOCK IN OUT\n"); return 2; }
   const int expand = strcmp(argv[1], "expand") == 0;
+  const int utf8 = strcmp(argv[1], "utf8") == 0;
   const size_t block = (size_t)atol(argv[2]);
   const int in = open(argv[3], O_RDONLY);
   const int out = open(argv[4], O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -126,15 +127,35 @@ int main(int argc, char** argv) {
     length[b] = b == 13 ? 2 : control ? 6 : 1;
     packed[b] = 0x7d4141414141417bULL ^ (uint64_t)b;
   }
-  unsigned char* src = malloc(block);
+  /* utf8: each 2-byte form and each 3-byte form from E2 to one byte by a
+     table on the payload bits, as dusmeri -u reads code page 437 text. */
+  static unsigned char forms[2048 + 4096];
+  for (int k = 0; k < 2048 + 4096; ++k) forms[k] = (unsigned char)(128 + k % 128);
+  unsigned char* src = malloc(block + 4);
   unsigned char* dst = malloc(block * 8 + 8);
   if (!src || !dst) return 1;
+  size_t carry = 0;
   for (;;) {
-    const ssize_t n = read(in, src, block);
+    const ssize_t n = read(in, src + carry, block);
     if (n < 0) { perror("read"); return 1; }
     if (n == 0) break;
     size_t o = 0;
-    if (expand) {
+    if (utf8) {
+      const size_t m = carry + (size_t)n;
+      size_t i = 0;
+      while (i < m) {
+        const unsigned b = src[i];
+        if (b < 0x80) { dst[o++] = table[b]; ++i; continue; }
+        if (m - i < 3) break; /* the rest waits for the next block */
+        const unsigned three = b == 0xE2;
+        const unsigned index = three ? 2048 + ((src[i + 1] & 0x3Fu) << 6 | (src[i + 2] & 0x3Fu))
+                                     : ((b & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu));
+        dst[o++] = table[forms[index]];
+        i += 2 + three;
+      }
+      carry = m - i;
+      memmove(src, src + i, carry);
+    } else if (expand) {
       for (ssize_t i = 0; i < n; ++i) {
         memcpy(dst + o, &packed[src[i]], 8);
         o += length[src[i]];
@@ -675,6 +696,7 @@ def main():
     cp = shutil.which("cp") or "cp"
     by_kind = {k: (l, sz, p) for k, l, sz, p in inputs if l == large[0]}
     cp437_of = {}  # a UTF-8 text's label: the label of the same text in code page 437
+    u8_texts = {}  # a UTF-8 text's label: its size and path
     if command_line:
         # UTF-8 both ways: kelvaro -u on the CBM text, dusmeri -u on the IBM text
         # written as UTF-8, each beside iconv doing the like; dusmeri -u also
@@ -699,6 +721,7 @@ def main():
             u8_size = os.path.getsize(u8)
             u8_label = f"IBM UTF-8 {prefix}{u8_size / MIB:.0f} MiB"
             cp437_of[u8_label] = f"IBM {prefix}{large[0]}"
+            u8_texts[u8_label] = (u8_size, u8)
             cases += copy_cases(u8_label, u8_size, u8, "main", with_tr=False)
             cases.append(Case("dusmeri -u IN OUT", u8_label, u8_size,
                               [dusmeri, "-u", os.path.basename(u8), "OUT.SEQ"], "/dev/null", None,
@@ -707,6 +730,13 @@ def main():
                 cases.append(Case("iconv -f UTF-8 -t CP437//TRANSLIT", u8_label, u8_size,
                                   [iconv, "-f", "UTF-8", "-t", "CP437//TRANSLIT",
                                    os.path.basename(u8)], "/dev/null", out_ic, out_ic, "peer"))
+    if floor_loop and command_line:
+        # dusmeri -u's floor: the UTF-8 forms read to bytes by a table, then
+        # the 256-entry table, in 64 KiB blocks, on each UTF-8 text.
+        for u8_label, (u8_size, u8_path) in u8_texts.items():
+            cases.append(Case("floor: UTF-8 forms and table, 64 KiB", u8_label, u8_size,
+                              [floor_loop, "utf8", "65536", os.path.basename(u8_path), "OUT.FL"],
+                              "/dev/null", None, os.path.join(data, "OUT.FL"), "floor-loop"))
     if floor_loop:
         # The per-byte floors, in the same rounds as the programs.
         out_fl = os.path.join(data, "OUT.FL")
@@ -848,6 +878,16 @@ def main():
                            f"{program_wall / floor_wall:.2f}",
                            f"{floor_wall / cat_of[file_label]:.2f}",
                            f"{floor_wall / dd_of[file_label]:.2f}"])
+    for u8_label in u8_texts:
+        floor_wall = wall_of.get(("floor: UTF-8 forms and table, 64 KiB", u8_label))
+        program_wall = wall_of.get(("dusmeri -u IN OUT", u8_label))
+        if floor_wall is None or program_wall is None:
+            continue
+        floor_rows.append(["dusmeri -u IN OUT", "floor: UTF-8 forms and table, 64 KiB", u8_label,
+                           f"{program_wall:.3f}", f"{floor_wall:.3f}",
+                           f"{program_wall / floor_wall:.2f}",
+                           f"{floor_wall / cat_of[u8_label]:.2f}",
+                           f"{floor_wall / dd_of[u8_label]:.2f}"])
     if floor_rows:
         print("\nThe programs beside the per-byte floor of their work (a C loop that reads, "
               "maps and writes as they do):\n")

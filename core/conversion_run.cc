@@ -145,14 +145,23 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
       std::size_t data_bytes = 0;
       bool lone_ends = false;
       std::size_t most_bytes = run_bytes;
-      // A line that holds a byte the table does not cover ends the run before it.
-      if (const ByteBreaks breaks = translator.table_breaks(); breaks.any()) {
+      // A line that holds a byte the table does not cover ends the run before
+      // it; where the run is recoded first, so does one with a character the
+      // recoding leaves to translate(), and the bytes from 128 up are its.
+      ByteBreaks breaks = translator.table_breaks();
+      const bool recoded = translator.recodes_runs();
+      if (recoded) breaks.high = false;
+      if (breaks.any() || recoded) {
         const ByteView ahead = reader.block_ahead();
         const std::size_t look = ahead.size() < run_bytes ? ahead.size() : run_bytes;
-        most_bytes = first_break(reinterpret_cast<const std::uint8_t*>(ahead.data()), look, breaks);
+        most_bytes = breaks.any() ? first_break(reinterpret_cast<const std::uint8_t*>(ahead.data()),
+                                                look, breaks)
+                                  : look;
+        if (recoded) most_bytes = translator.recodable(ahead.substr(0, most_bytes));
       }
-      const ByteView whole = reader.take_lines(most_bytes, taken, data_bytes, lone_ends);
+      ByteView whole = reader.take_lines(most_bytes, taken, data_bytes, lone_ends);
       if (taken > 0) {
+        if (recoded) whole = translator.recode_run(whole);
         // Lone line ends come only where LF ends a line, which made their table.
         assert(!lone_ends || by_lone_runs != nullptr);
         const TranslationCache& table = lone_ends ? *by_lone_runs : *by_runs;

@@ -131,8 +131,16 @@ ByteBreaks PcLineFilter::table_breaks() const {
   }
   breaks.a = static_cast<std::uint8_t>(kEscape);
   breaks.b = static_cast<std::uint8_t>(kTab);
-  breaks.high = still_utf8_;
+  // And whatever the inner translation does more for than its table.
+  const ByteBreaks inner = inner_->table_breaks();
+  breaks.high = still_utf8_ || inner.high;
+  breaks.all = inner.all;
   return breaks;
+}
+
+std::size_t PcLineFilter::recodable(ByteView ahead) {
+  if (!at_line_start_ || !pending_.empty() || !watch_tail_.empty()) return 0;
+  return inner_->recodable(ahead);
 }
 
 ByteView PcLineFilter::translate(RunContext& run, ByteView line, ProgressTicker* ticker) {

@@ -40,6 +40,10 @@ class PcLineFilter final : public LineTranslator {
   /// undecided, without bytes from 128 up; inside a long line, none.
   const TranslationCache* plain_cache() const override { return inner_->plain_cache(); }
   ByteBreaks table_breaks() const override;
+  /// The inner translation's recoding of runs, where nothing waits here.
+  bool recodes_runs() const override { return inner_->recodes_runs(); }
+  std::size_t recodable(ByteView ahead) override;
+  ByteView recode_run(ByteView lines) override { return inner_->recode_run(lines); }
 
  private:
   ByteView filter(RunContext& run, ByteView text, ProgressTicker* ticker, bool line_ends);

@@ -296,6 +296,72 @@ ByteView PcTextTranslator::translate_utf8(ByteView line) {
   return out_;
 }
 
+ByteBreaks PcTextTranslator::table_breaks() const {
+  ByteBreaks breaks;
+  // Inside a long line, and with a character or a name waiting, every line
+  // goes through translate(); otherwise any byte from 128 up does.
+  breaks.all = !pending_.empty() || column_base_ != 0;
+  breaks.high = true;
+  return breaks;
+}
+
+std::size_t PcTextTranslator::recodable(ByteView ahead) {
+  if (!quick() || !pending_.empty() || column_base_ != 0) return 0;
+  // As translate_utf8 reads a line, without the full reading: it stops at the
+  // first character that needs it.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
+  const std::size_t n = ahead.size();
+  run_bytes_.resize(n + 8);
+  auto* w = reinterpret_cast<std::uint8_t*>(run_bytes_.data());
+  std::size_t k = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t run = 0;
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      std::memcpy(w + k, &word, sizeof word);
+      if ((word & kHigh) != 0) {
+        run = static_cast<std::size_t>(__builtin_ctzll(word & kHigh)) / 8;
+      } else {
+        run = 8 + ascii_run(p + i + 8, n - i - 8);
+        std::memcpy(w + k + 8, p + i + 8, run - 8);
+      }
+    } else {
+      run = ascii_run(p + i, n - i);
+      std::memcpy(w + k, p + i, run);
+    }
+    k += run;
+    i += run;
+    if (i == n || n - i < 3) break;
+    std::size_t length = 0;
+    const std::uint8_t b = quick_cp437_byte(p + i, length);
+    if (b == 0) break;
+    w[k++] = b;
+    i += length;
+  }
+  return i;
+}
+
+ByteView PcTextTranslator::recode_run(ByteView lines) {
+  // Each character gave one byte: its later bytes (10xxxxxx) gave none.
+  // Counted eight bytes at a time by the exact zero-byte test.
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  std::size_t later = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= lines.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, lines.data() + i, sizeof word);
+    const std::uint64_t marks = zero_bytes((word & 0xC0C0C0C0C0C0C0C0ULL) ^ kHigh);
+    later += static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < lines.size(); ++i) later += (to_byte(lines[i]) & 0xC0) == 0x80 ? 1 : 0;
+  return {run_bytes_.data(), lines.size() - later};
+}
+
 ByteView PcTextTranslator::translate_text(ByteView line) {
   if (options_.utf8 && !options_.names) return translate_utf8(line);
   units_.clear();

@@ -52,8 +52,18 @@ class PcTextTranslator final : public LineTranslator {
   /// A piece of a long line: a character or a brace group that may go on in
   /// the next piece waits for it.
   ByteView translate_piece(RunContext& run, ByteView piece, ProgressTicker* ticker) override;
+  /// Without names, UTF-8 is read by runs of whole lines: the ASCII bytes and
+  /// the characters code page 437 holds (as translate_utf8 takes them at once)
+  /// become code page 437 bytes for the table; a line with any other
+  /// character goes through translate(). A line of ASCII alone is the table's.
+  const TranslationCache* plain_cache() const override { return quick() ? &cache_ : nullptr; }
+  ByteBreaks table_breaks() const override;
+  bool recodes_runs() const override { return quick(); }
+  std::size_t recodable(ByteView ahead) override;
+  ByteView recode_run(ByteView lines) override;
 
  private:
+  bool quick() const { return options_.utf8 && !options_.names; }
   ByteView translate_text(ByteView text);
   ByteView translate_utf8(ByteView text);
   void put_pc_bytes(std::size_t count);
@@ -72,6 +82,8 @@ class PcTextTranslator final : public LineTranslator {
   ByteString out_;
   /// Code page 437 bytes of the line waiting for the table (translate_utf8).
   ByteString pc_bytes_;
+  /// The code page 437 bytes of what recodable() last took.
+  ByteString run_bytes_;
   /// The end of the last piece of a line, kept for the next one.
   ByteString pending_;
   /// The characters of the line that went out in earlier pieces.

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/line_reader.h"
+#include "core/line_writer.h"
+#include "core/run_failure.h"
 #include "dialogue/test_helpers.h"
+#include "dusmeri/dusmeri_cli.h"
 #include "dusmeri/ibm_to_cbm.h"
 
 namespace dusmeri {
@@ -196,6 +200,93 @@ TEST(PcTextTranslator, EveryQuickFormReadsAsTheFullReading) {
       ASSERT_EQ(plain.lines, named.lines) << testing::PrintToString(line);
       ASSERT_EQ(plain.failure, named.failure) << testing::PrintToString(line);
       ASSERT_EQ(plain.warnings, named.warnings) << testing::PrintToString(line);
+    }
+  }
+}
+
+// Hands every line to another translation's translate(), with no table: the
+// conversion loop then takes no runs.
+class LineByLine final : public LineTranslator {
+ public:
+  explicit LineByLine(LineTranslator& inner) : inner_(inner) {}
+  ByteView translate(RunContext& run, ByteView line, ProgressTicker* ticker) override {
+    return inner_.translate(run, line, ticker);
+  }
+  ByteView translate_piece(RunContext& run, ByteView piece, ProgressTicker* ticker) override {
+    return inner_.translate_piece(run, piece, ticker);
+  }
+
+ private:
+  LineTranslator& inner_;
+};
+
+// dusmeri -u's own translation over a whole file by the conversion loop, by
+// runs of lines recoded at once, or line by line.
+Reading convert_utf8_file(const ByteString& text, bool by_runs, bool classic) {
+  platform::FakePlatform os;
+  os.add_file("IN.TXT", text);
+  RecordingFiles files;
+  Reading result;
+  run_session(os, [&](Session& s) {
+    CliFile file(files, "dusmeri", "in.txt");
+    const auto program = make_cli_program();
+    program->take_utf8(true);
+    if (classic) {
+      for (const OptionSpec& spec : program->options()) {
+        if (spec.long_name == "classic") program->take_option(spec.id, "");
+      }
+    }
+    FileSetup setup = program->setup(file);
+    LineByLine line_by_line(*setup.translator);
+    LineTranslator& translator = by_runs ? *setup.translator : line_by_line;
+    LineReader reader(s, 65536);
+    reader.open(s.dos_files, "IN.TXT");
+    reader.set_lf_ends_line(setup.lf_ends_line);
+    LineWriter writer(s, 65536);
+    writer.create(s.dos_files, "OUT.SEQ", setup.line_end);
+    try {
+      convert_lines(s, reader, translator, writer, nullptr, file.lines_done_counter());
+      writer.close();
+      if (setup.finish) setup.finish();
+    } catch (const RunFailure& failure) {
+      result.failure = failure.message;
+    }
+    reader.close_quietly();
+    writer.close_quietly();
+  });
+  result.lines.push_back(os.contents("OUT.SEQ"));
+  result.warnings = files.errors;
+  return result;
+}
+
+// Without names, runs of lines are recoded from UTF-8 at once: the file, the
+// warnings and the failure are those of the lines read one by one, whatever
+// the characters and wherever a line needs the full reading.
+TEST(PcTextTranslator, RunsOfLinesReadAsTheLinesOneByOne) {
+  const char* const pieces[] = {"abc ",         "q",
+                                "\xC3\xA9",     "\xE2\x94\x80",
+                                "\xE2\x96\x88", "\xD0\x96",
+                                "\xE2\x82\xAC", "\xE4\xB8\xAD",
+                                "\t",           "\x1B[31m",
+                                "\r\n",         "\n",
+                                "\r",           "\xF0\x9F\x98\x80"};
+  std::mt19937 rng(4370);
+  for (int round = 0; round < 60; ++round) {
+    ByteString text = round % 5 == 0 ? "\xEF\xBB\xBF" : "";
+    const std::size_t count = 1 + rng() % 3000;
+    for (std::size_t k = 0; k < count; ++k) {
+      // Mostly letters and line ends, now and then the rest.
+      text += rng() % 3 != 0 ? pieces[rng() % 2] : pieces[rng() % std::size(pieces)];
+    }
+    if (round % 9 == 4) text.insert(rng() % text.size(), "\xFF");
+    if (round % 11 == 3) text += "\xE2\x94";
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const bool classic : {false, true}) {
+      const Reading runs = convert_utf8_file(text, true, classic);
+      const Reading lines = convert_utf8_file(text, false, classic);
+      EXPECT_EQ(runs.lines, lines.lines);
+      EXPECT_EQ(runs.failure, lines.failure);
+      EXPECT_EQ(runs.warnings, lines.warnings);
     }
   }
 }
