@@ -2,15 +2,20 @@
 // terminal, --png into files and batches, and the errors of both.
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,27 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A PNG read back by libpng: its size and RGB pixels, or nothing when it is none.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+std::optional<Picture> read_picture(const std::string& bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
+  Picture p{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    p.pixels.push_back(std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+  }
+  return p;
+}
 
 std::string corpus(const std::string& name) {
   return kCorpus + "/cbm/" + name;
@@ -274,9 +300,19 @@ TEST(ScreenCli, PicturesIntoFilesAndBatches) {
   }
   const CliResult r = kelvaro(args);
   ASSERT_EQ(r.status, ExitStatus::code(0)) << r.err;
+  // Each picture of the batch is the one the file gives alone, and shows
+  // something: a screen in its border, with more than two colours
+  // (the border, the background and what is drawn).
   for (const std::string& name : names) {
     const std::string png = read_file(dir.path() / "out" / (name + ".png"));
-    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+    const CliResult alone = kelvaro({"--png", corpus(name + ".seq"), "-"});
+    EXPECT_EQ(png, alone.out) << name;
+    const std::optional<Picture> picture = read_picture(png);
+    ASSERT_TRUE(picture) << name;
+    EXPECT_GT(picture->width, 0) << name;
+    const std::set<std::uint32_t> colours(picture->pixels.begin(), picture->pixels.end());
+    EXPECT_GT(colours.size(), 2u) << name;
+    EXPECT_EQ(picture->pixels.front(), picture->pixels.back()) << name;  // the border's corners
   }
   // A file that exists is kept without -f, replaced with it.
   const fs::path one = dir.path() / "out" / (names[0] + ".png");
@@ -287,7 +323,12 @@ TEST(ScreenCli, PicturesIntoFilesAndBatches) {
   const CliResult forced =
       kelvaro({"-f", "--png", "--scale=1", corpus(names[0] + ".seq"), one.string()});
   EXPECT_EQ(forced.status, ExitStatus::code(0)) << forced.err;
-  EXPECT_LT(read_file(one).size(), before.size());  // a quarter of the pixels
+  // At scale 1 the picture is half as wide and half as tall.
+  const std::optional<Picture> large = read_picture(before);
+  const std::optional<Picture> small = read_picture(read_file(one));
+  ASSERT_TRUE(large && small);
+  EXPECT_EQ(small->width * 2, large->width);
+  EXPECT_EQ(small->height * 2, large->height);
   // An input that fails leaves its picture's name to the next of that name.
   const CliResult batch = kelvaro(
       {"--png", "-d", (dir.path() / "again").string(), "absent/about.seq", corpus("about.seq")});
