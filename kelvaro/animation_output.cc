@@ -16,12 +16,21 @@ std::span<const std::uint8_t> as_bytes(ByteView bytes) {
 
 // A time in hundredths of a second as a user reads it: 3:05.40.
 std::string shown_time(long long centiseconds) {
+  // Built by appending, digit by digit: GCC 12 warns falsely (-Wrestrict) of
+  // a short string inserted before another.
   const long long seconds = centiseconds / 100;
-  std::string hundredths = std::to_string(centiseconds % 100);
-  if (hundredths.size() < 2) hundredths.insert(0, "0");
-  std::string secs = std::to_string(seconds % 60);
-  if (secs.size() < 2) secs.insert(0, "0");
-  return std::to_string(seconds / 60) + ":" + secs + "." + hundredths;
+  const auto two_digits = [](long long n) {
+    std::string digits(2, '0');
+    digits[0] = static_cast<char>('0' + n / 10);
+    digits[1] = static_cast<char>('0' + n % 10);
+    return digits;
+  };
+  std::string shown = std::to_string(seconds / 60);
+  shown += ':';
+  shown += two_digits(seconds % 60);
+  shown += '.';
+  shown += two_digits(centiseconds % 100);
+  return shown;
 }
 
 class GifAnimation final : public StreamTranslator {
