@@ -63,6 +63,25 @@ inline std::uint8_t quick_cp437_byte(const std::uint8_t* p, std::size_t& length)
   return kUtf8ToCp437.byte[index & (0 - ok)];
 }
 
+// Copies the run of ASCII at the start of `p` (of `n` bytes) to `to` and
+// returns its length. Most runs between other characters are short, so a
+// word is looked at first; `to` needs 8 bytes of room past the run.
+std::size_t copy_ascii_run(const std::uint8_t* p, std::size_t n, std::uint8_t* to) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  if (n < 8) {
+    const std::size_t run = ascii_run(p, n);
+    std::memcpy(to, p, run);
+    return run;
+  }
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+  if ((word & kHigh) != 0) return static_cast<std::size_t>(__builtin_ctzll(word & kHigh)) / 8;
+  const std::size_t run = 8 + ascii_run(p + 8, n - 8);
+  std::memcpy(to + 8, p + 8, run - 8);
+  return run;
+}
+
 }  // namespace
 
 PcTextTranslator::PcTextTranslator(const TranslationCache& cache, PcTextOptions options,
@@ -227,7 +246,6 @@ ByteView PcTextTranslator::translate_utf8(ByteView line) {
   // copied whole, and a character from 128 up that code page 437 holds is read
   // here; any other (a CBM glyph, the byte order mark, a character to
   // transliterate or drop, bytes that are no UTF-8) as decode_utf8 reads it.
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   out_.clear();
   const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
   const std::size_t n = line.size();
@@ -237,22 +255,7 @@ ByteView PcTextTranslator::translate_utf8(ByteView line) {
   auto* w = reinterpret_cast<std::uint8_t*>(pc_bytes_.data());
   std::size_t k = 0;  // bytes in pc_bytes_
   for (std::size_t i = 0; i < n;) {
-    // Most runs of ASCII between other characters are short: a word first.
-    std::size_t run = 0;
-    if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, sizeof word);
-      std::memcpy(w + k, &word, sizeof word);
-      if ((word & kHigh) != 0) {
-        run = static_cast<std::size_t>(__builtin_ctzll(word & kHigh)) / 8;
-      } else {
-        run = 8 + ascii_run(p + i + 8, n - i - 8);
-        std::memcpy(w + k + 8, p + i + 8, run - 8);
-      }
-    } else {
-      run = ascii_run(p + i, n - i);
-      std::memcpy(w + k, p + i, run);
-    }
+    const std::size_t run = copy_ascii_run(p + i, n - i, w + k);
     k += run;
     i += run;
     column_base_ += static_cast<std::uint32_t>(run);
@@ -309,7 +312,6 @@ std::size_t PcTextTranslator::recodable(ByteView ahead) {
   if (!quick() || !pending_.empty() || column_base_ != 0) return 0;
   // As translate_utf8 reads a line, without the full reading: it stops at the
   // first character that needs it.
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
   const std::size_t n = ahead.size();
   run_bytes_.resize(n + 8);
@@ -317,21 +319,7 @@ std::size_t PcTextTranslator::recodable(ByteView ahead) {
   std::size_t k = 0;
   std::size_t i = 0;
   while (i < n) {
-    std::size_t run = 0;
-    if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, sizeof word);
-      std::memcpy(w + k, &word, sizeof word);
-      if ((word & kHigh) != 0) {
-        run = static_cast<std::size_t>(__builtin_ctzll(word & kHigh)) / 8;
-      } else {
-        run = 8 + ascii_run(p + i + 8, n - i - 8);
-        std::memcpy(w + k + 8, p + i + 8, run - 8);
-      }
-    } else {
-      run = ascii_run(p + i, n - i);
-      std::memcpy(w + k, p + i, run);
-    }
+    const std::size_t run = copy_ascii_run(p + i, n - i, w + k);
     k += run;
     i += run;
     if (i == n || n - i < 3) break;
