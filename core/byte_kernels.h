@@ -100,6 +100,10 @@ enum class TranslateForm : std::uint8_t {
 struct TranslateTables {
   TranslateForm form = TranslateForm::general;
   std::uint8_t length_bias = 0;
+  /// Whether some byte has no result; if so, that byte in every byte of
+  /// `empty_bytes`.
+  bool has_empty = false;
+  std::uint64_t empty_bytes = 0;
   /// Per byte, for the word forms: its result as the first bytes of an 8-byte
   /// word (in memory order), to be stored whole and advanced over by its
   /// length; the top byte as `form` says.

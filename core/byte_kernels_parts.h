@@ -177,22 +177,37 @@ std::uint8_t* scalar_translate_words(const TranslateTables& t, const std::uint8_
       at += word >> 56;
     }
   };
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    put(in[i], bias3);
-    put(in[i + 1], bias2);
-    put(in[i + 2], bias);
-    put(in[i + 3], 0);
+  auto put8 = [&](auto byte) {
+    put(byte(0), bias3);
+    put(byte(1), bias2);
+    put(byte(2), bias);
+    put(byte(3), 0);
     at -= bias4;
-    put(in[i + 4], bias3);
-    put(in[i + 5], bias2);
-    put(in[i + 6], bias);
-    put(in[i + 7], 0);
+    put(byte(4), bias3);
+    put(byte(5), bias2);
+    put(byte(6), bias);
+    put(byte(7), 0);
     at -= bias4;
-  }
-  for (; i < n; ++i) {
-    put(in[i], bias3);
-    at -= bias;
+  };
+  if (n >= 8 && t.has_empty) {
+    // The last 1 to 8 bytes as one more step of 8, the bytes before them
+    // shifted out and the byte with no result in their place, so that no
+    // branch of its own ends the run.
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) put8([&](std::size_t k) { return in[i + k]; });
+    const std::size_t left = n - i;
+    std::uint64_t last;
+    std::memcpy(&last, in + n - 8, sizeof last);
+    last >>= 8 * (8 - left);
+    last |= t.empty_bytes << (4 * left) << (4 * left);
+    put8([last](std::size_t k) { return static_cast<std::uint8_t>(last >> (8 * k)); });
+  } else {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) put8([&](std::size_t k) { return in[i + k]; });
+    for (; i < n; ++i) {
+      put(in[i], bias3);
+      at -= bias;
+    }
   }
   return reinterpret_cast<std::uint8_t*>(at + bias3);
 }

@@ -394,6 +394,15 @@ TEST(TranslationCache, KernelTablesHoldEveryResultInTheirForm) {
     const TranslateTables& t = cache.kernel_tables();
     EXPECT_EQ(t.form, profile.form) << profile.name;
     EXPECT_EQ(t.form != TranslateForm::general, cache.packable()) << profile.name;
+    // The byte that fills the last step of a run is one without a result.
+    bool any_empty = false;
+    for (int b = 0; b < 256; ++b) any_empty = any_empty || cache.length(b) == 0;
+    EXPECT_EQ(t.has_empty, any_empty) << profile.name;
+    if (t.has_empty) {
+      const auto empty = static_cast<std::uint8_t>(t.empty_bytes);
+      EXPECT_EQ(cache.length(empty), 0u) << profile.name;
+      EXPECT_EQ(t.empty_bytes, empty * 0x0101010101010101ULL) << profile.name;
+    }
     for (int b = 0; b < 256; ++b) {
       const ByteString want = profile.translate(static_cast<std::uint8_t>(b));
       EXPECT_EQ(ByteString(t.data + t.offset[b], t.length[b]), want);

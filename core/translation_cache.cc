@@ -9,6 +9,10 @@ TranslationCache::TranslationCache(const std::function<ByteString(std::uint8_t)>
     length_[b] = static_cast<std::uint32_t>(bytes.size());
     if (bytes.size() > max_length_) max_length_ = bytes.size();
     data_ += bytes;
+    if (bytes.empty() && !tables_.has_empty) {
+      tables_.has_empty = true;
+      tables_.empty_bytes = static_cast<std::uint64_t>(b) * 0x0101010101010101ULL;
+    }
   }
   choose_word_form();
   tables_.data = data_.data();
