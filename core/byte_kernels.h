@@ -78,6 +78,9 @@ std::size_t translate_bytes_at(KernelLevel level, const TranslationCache& cache,
 /// How the translation kernels read a table: the cheapest form that holds
 /// every result, chosen when the table is made.
 enum class TranslateForm : std::uint8_t {
+  /// Every result up to 3 bytes: as word7, but in `word4`, words of 4 bytes,
+  /// whose stores cross a cache line less often.
+  word3,
   /// Every result up to 7 bytes: `word[b]` holds it in its first bytes and its
   /// length in the top byte, so that a byte costs one load, a store of the
   /// whole word and an add.
@@ -108,6 +111,8 @@ struct TranslateTables {
   /// word (in memory order), to be stored whole and advanced over by its
   /// length; the top byte as `form` says.
   std::uint64_t word[256];
+  /// The same for word3, where every result has 3 bytes or fewer.
+  std::uint32_t word4[256];
   std::uint8_t short_length[256];
   /// Every result: `length[b]` bytes at `data + offset[b]`.
   const char* data = nullptr;

@@ -158,10 +158,16 @@ enum class WordLength { top_byte, biased_top_byte, table };
 // not one a byte. (Offsets of 0 and up: an address can add a register but not
 // take one off.) `at` is a number and not a pointer, as it lies before the
 // output at first.
-template <WordLength kLength>
+template <WordLength kLength, typename Word = std::uint64_t>
 std::uint8_t* scalar_translate_words(const TranslateTables& t, const std::uint8_t* in,
                                      std::size_t n, std::uint8_t* out) {
-  const std::uint64_t* const words = t.word;
+  const Word* const words = [&] {
+    if constexpr (sizeof(Word) == 4) {
+      return t.word4;
+    } else {
+      return t.word;
+    }
+  }();
   const std::uint8_t* const lengths = t.short_length;
   const std::uintptr_t bias = kLength == WordLength::biased_top_byte ? t.length_bias : 0;
   const std::uintptr_t bias2 = 2 * bias;
@@ -169,12 +175,12 @@ std::uint8_t* scalar_translate_words(const TranslateTables& t, const std::uint8_
   const std::uintptr_t bias4 = 4 * bias;
   std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out) - bias3;
   auto put = [&](std::uint8_t b, std::uintptr_t ahead) {
-    const std::uint64_t word = words[b];
+    const Word word = words[b];
     std::memcpy(reinterpret_cast<std::uint8_t*>(at + ahead), &word, sizeof word);
     if constexpr (kLength == WordLength::table) {
       at += lengths[b];
     } else {
-      at += word >> 56;
+      at += word >> (8 * sizeof(Word) - 8);
     }
   };
   auto put8 = [&](auto byte) {
@@ -227,6 +233,9 @@ inline std::uint8_t* scalar_translate_general(const TranslateTables& t, const st
                                               std::size_t n, std::uint8_t* out) {
   std::uint8_t* end = out;
   switch (t.form) {
+    case TranslateForm::word3:
+      end = scalar_translate_words<WordLength::top_byte, std::uint32_t>(t, in, n, out);
+      break;
     case TranslateForm::word7:
       end = scalar_translate_words<WordLength::top_byte>(t, in, n, out);
       break;

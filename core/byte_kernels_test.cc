@@ -214,7 +214,7 @@ std::vector<Profile> profiles() {
   using F = TranslateForm;
   return {
       {"kelvaro convert", kelvaro::make_profile(convert).translate, F::word8},
-      {"kelvaro miss out", kelvaro::make_profile(miss_out).translate, F::word7},
+      {"kelvaro miss out", kelvaro::make_profile(miss_out).translate, F::word3},
       {"kelvaro UTF-8",
        [](std::uint8_t b) {
          kelvaro::IbmOutput output(kelvaro::ControlMode::convert);
@@ -222,10 +222,12 @@ std::vector<Profile> profiles() {
          return kelvaro::translate_cbm_char(b, output);
        },
        F::word8},
-      {"dusmeri", dusmeri::make_profile().translate, F::word7},
+      {"dusmeri", dusmeri::make_profile().translate, F::word3},
       // Each 8-byte result ends in a byte of its own.
       {"lengths 0 to 8", lengths_up_to(9), F::word_and_length},
       {"lengths 0 to 7", lengths_up_to(8), F::word7},
+      {"lengths 0 to 4", lengths_up_to(5), F::word7},
+      {"lengths 0 to 3", lengths_up_to(4), F::word3},
       // The 8-byte results end in one byte: as the brace names do; the least
       // such byte the top byte can stand for (no bias) and the greatest; and
       // one below 8, which a top byte would take for a length.
@@ -240,9 +242,9 @@ std::vector<Profile> profiles() {
       {"one of 8, the rest of 1",
        [](std::uint8_t b) { return ByteString(b == 200 ? 8 : 1, static_cast<char>(b | 8)); },
        F::word8},
-      {"all dropped", [](std::uint8_t) { return ByteString(); }, F::word7},
+      {"all dropped", [](std::uint8_t) { return ByteString(); }, F::word3},
       {"all one byte", [](std::uint8_t b) { return ByteString(1, static_cast<char>(b ^ 0x5a)); },
-       F::word7},
+       F::word3},
       {"all eight bytes", [](std::uint8_t b) { return ByteString(8, static_cast<char>(b)); },
        F::word_and_length},
       // Only dropped bytes break the runs, whose gaps the vectors close.
@@ -250,11 +252,11 @@ std::vector<Profile> profiles() {
        [](std::uint8_t b) {
          return b % 16 == 5 ? ByteString() : ByteString(1, static_cast<char>(~b));
        },
-       F::word7},
+       F::word3},
       // One byte value left over: dropped bytes cannot be told from longer results.
       {"no second sentinel",
        [](std::uint8_t b) { return b == 7 ? ByteString() : ByteString(1, static_cast<char>(b)); },
-       F::word7},
+       F::word3},
   };
 }
 
@@ -376,6 +378,8 @@ TEST(TranslateBytes, OtherResultsAtEveryPlaceOfARunOfOneByteResults) {
 // The length a word form gives a byte's result, as its kernel finds it.
 std::size_t word_length(const TranslateTables& t, std::uint8_t b) {
   switch (t.form) {
+    case TranslateForm::word3:
+      return static_cast<std::size_t>(t.word4[b] >> 24);
     case TranslateForm::word7:
       return static_cast<std::size_t>(t.word[b] >> 56);
     case TranslateForm::word8:
@@ -408,7 +412,11 @@ TEST(TranslationCache, KernelTablesHoldEveryResultInTheirForm) {
       EXPECT_EQ(ByteString(t.data + t.offset[b], t.length[b]), want);
       if (t.form != TranslateForm::general) {
         char word[8];
-        std::memcpy(word, &t.word[b], sizeof word);
+        if (t.form == TranslateForm::word3) {
+          std::memcpy(word, &t.word4[b], sizeof t.word4[b]);
+        } else {
+          std::memcpy(word, &t.word[b], sizeof word);
+        }
         const auto u = static_cast<std::uint8_t>(b);
         ASSERT_EQ(word_length(t, u), want.size()) << profile.name << ", byte " << b;
         EXPECT_EQ(ByteString(word, want.size()), want) << profile.name << ", byte " << b;
@@ -427,16 +435,16 @@ TEST(TranslationCache, TablesWithLineEndsKeepAWordForm) {
   const TranslationCache d(dusmeri::make_profile().translate);
   EXPECT_EQ(c.with_line_ends("\r\n", false).kernel_tables().form, TranslateForm::word8);
   EXPECT_EQ(c.with_line_ends("\n", true).kernel_tables().form, TranslateForm::word8);
-  EXPECT_EQ(m.with_line_ends("\r\n", false).kernel_tables().form, TranslateForm::word7);
-  EXPECT_EQ(d.with_line_ends("\r", false).kernel_tables().form, TranslateForm::word7);
+  EXPECT_EQ(m.with_line_ends("\r\n", false).kernel_tables().form, TranslateForm::word3);
+  EXPECT_EQ(d.with_line_ends("\r", false).kernel_tables().form, TranslateForm::word3);
+  EXPECT_EQ(d.with_line_ends("\r\n\r\n", false).kernel_tables().form, TranslateForm::word7);
   // A line end of 8 bytes is the only 8-byte result of kelvaro's table that
   // leaves control codes out; with the names, it ends otherwise than they do,
   // and leaves no top byte for lengths.
   EXPECT_EQ(m.with_line_ends("<br>\r\n\r\n", false).kernel_tables().form, TranslateForm::word8);
   EXPECT_EQ(c.with_line_ends("</line>\n", false).kernel_tables().form,
             TranslateForm::word_and_length);
-  EXPECT_EQ(c.with_line_ends("<br>\r\n\r\n!", false).kernel_tables().form,
-            TranslateForm::general);
+  EXPECT_EQ(c.with_line_ends("<br>\r\n\r\n!", false).kernel_tables().form, TranslateForm::general);
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ void TranslationCache::choose_word_form() {
     if (last >= 0 && end != last) one_last = false;
     last = end;
   }
-  if (last < 0) {
+  if (max_length_ <= 3) {
+    tables_.form = TranslateForm::word3;
+  } else if (last < 0) {
     tables_.form = TranslateForm::word7;
   } else if (one_last && last >= static_cast<int>(kWord)) {
     tables_.form = TranslateForm::word8;
@@ -52,6 +54,8 @@ void TranslationCache::choose_word_form() {
       word |= static_cast<std::uint64_t>(length_[b] + tables_.length_bias) << 56;
     }
     tables_.word[b] = word;
+    tables_.word4[b] =
+        static_cast<std::uint32_t>(word) | static_cast<std::uint32_t>(length_[b] << 24);
     tables_.short_length[b] = static_cast<std::uint8_t>(length_[b]);
   }
 }
