@@ -195,10 +195,15 @@ std::uint8_t* scalar_translate_words(const TranslateTables& t, const std::uint8_
     put(byte(7), 0);
     at -= bias4;
   };
-  if (n >= 8 && t.has_empty) {
-    // The last 1 to 8 bytes as one more step of 8, the bytes before them
-    // shifted out and the byte with no result in their place, so that no
-    // branch of its own ends the run.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr bool kLittleEndian = true;
+#else
+  constexpr bool kLittleEndian = false;
+#endif
+  if (kLittleEndian && n >= 8 && t.has_empty) {
+    // The last 1 to 8 bytes as one more step of 8: the word that ends the
+    // input, the bytes before them shifted out and the byte with no result in
+    // their place, so that no branch of its own ends the run.
     std::size_t i = 0;
     for (; i + 8 < n; i += 8) put8([&](std::size_t k) { return in[i + k]; });
     const std::size_t left = n - i;
