@@ -85,7 +85,10 @@ class ScreenStart {
   CliFile& file_;
 };
 
-class TextScreen final : public StreamTranslator {
+// The rows that scroll off are written as they go, through the sink once
+// they add up to a block, so that a run of cursor-downs (a row of output for
+// each byte of input) is never held whole.
+class TextScreen final : public StreamTranslator, public cbm_screen::ScrollObserver {
  public:
   TextScreen(const ScreenStart& start, ColourChoice colour, int background, CliFile& file)
       : start_(start), colour_(colour), background_(background), file_(file) {}
@@ -100,15 +103,22 @@ class TextScreen final : public StreamTranslator {
     out_.clear();
     // The character set is chosen from the first bytes there are.
     if (!screen_ && bytes.empty()) return {};
-    if (!screen_) screen_.emplace(start_.shape_for(bytes), &*renderer_);
+    if (!screen_) screen_.emplace(start_.shape_for(bytes), this);
     screen_->print(as_bytes(bytes));
     return counted(out_);
   }
   ByteView finish() override {
     out_.clear();
-    if (!screen_) screen_.emplace(start_.shape_for({}), &*renderer_);
+    if (!screen_) screen_.emplace(start_.shape_for({}), this);
     renderer_->finish(*screen_);
     return counted(out_);
+  }
+  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset set) override {
+    renderer_->scrolled_off(row, set);
+    if (out_.size() >= kSpillBytes && has_sink()) {
+      counted(out_);
+      spill(out_);
+    }
   }
 
  private:
