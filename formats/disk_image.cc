@@ -159,7 +159,17 @@ void DiskImage::read_directory() {
                        " is marked unreadable in the error bytes (drive error " +
                        std::to_string(error) + ")"};
     }
-    const std::uint8_t* data = sector_data(track, sector);
+    // Read past the cache, which is made for the files' data when the first
+    // of them is read: made then, it stays above the buffers of each file's
+    // conversion in the heap, which are then given back to it and not to the
+    // system at the end of every file, to be asked for again for the next.
+    std::array<std::uint8_t, 256> sector_bytes{};
+    const std::uint8_t* data = sector_bytes.data();
+    if (const std::uint8_t* all = source_->bytes()) {
+      data = all + at * 256;
+    } else {
+      source_->read(at * 256, sector_bytes.data(), sector_bytes.size());
+    }
     for (std::size_t slot = 0; slot < 8; ++slot) {
       const std::uint8_t* e = data + slot * 32;
       if (e[2] == 0) continue;  // an empty or scratched entry
