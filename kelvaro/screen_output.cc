@@ -224,12 +224,16 @@ class PictureScreen final : public StreamTranslator {
   ByteView finish() override {
     start_screen({});
     rows_.finish(*screen_);
+    // The picture is drawn a line at a time and its file goes out in pieces
+    // as it is compressed: neither is held whole.
+    cbm_screen::PngSink sink;
+    if (has_sink()) sink = [this](std::string_view piece) { to_sink(piece); };
     if (kept_) {
       const std::vector<cbm_screen::PictureRow> rows = kept_->rows_with(*screen_);
-      out_ =
-          cbm_screen::encode_png(cbm_screen::draw_picture(rows, screen_->width(), *font_, style_));
+      cbm_screen::PictureLines lines(rows, screen_->width(), *font_, style_);
+      out_ = cbm_screen::encode_png(lines, sink);
     } else {
-      out_ = cbm_screen::render_png(*screen_, *font_, style_);
+      out_ = cbm_screen::render_png(*screen_, *font_, style_, sink);
     }
     return out_;
   }
