@@ -153,9 +153,10 @@ FileKind PosixFiles::file_kind(FileHandle handle) {
   return FileKind::disk;
 }
 
-bool PosixFiles::is_regular(FileHandle handle) {
+std::optional<std::uint64_t> PosixFiles::regular_size(FileHandle handle) {
   struct stat st {};
-  return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool PosixFiles::is_empty(FileHandle handle) {
