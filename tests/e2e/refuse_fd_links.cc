@@ -70,7 +70,7 @@ bool refused_here(const char* dir, int error) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s EPERM|ENOENT PROGRAM [ARG...]\n", argv[0]);
+    static_cast<void>(std::fprintf(stderr, "usage: %s EPERM|ENOENT PROGRAM [ARG...]\n", argv[0]));
     return 2;
   }
   const int error = std::strcmp(argv[1], "ENOENT") == 0 ? ENOENT : EPERM;
