@@ -654,6 +654,7 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
 
   std::vector<Job> jobs;
   const auto& names = parsed.operands;
+  jobs.reserve(names.size());  // a job for each operand, in a batch of plain files
   // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
   // whole name exists.
   const auto member_of = [&files](const ByteString& operand) {
