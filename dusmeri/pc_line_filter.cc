@@ -1,5 +1,6 @@
 #include "dusmeri/pc_line_filter.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -139,8 +140,73 @@ ByteBreaks PcLineFilter::table_breaks() const {
 }
 
 std::size_t PcLineFilter::recodable(ByteView ahead) {
+  tab_spaces_.clear();
+  tab_extra_ = 0;
   if (!at_line_start_ || !pending_.empty() || !watch_tail_.empty()) return 0;
-  return inner_->recodable(ahead);
+  const bool inner_recodes = inner_->recodes_runs();
+  const ByteBreaks inner = inner_->table_breaks();
+  if (inner.all) return 0;
+  // The run stops at what the filter must see: an ESC, and while the watch
+  // is undecided, a byte from 128 up; and at what the inner translation does
+  // more for than its table, where it does not recode runs itself. TABs are
+  // found on the way.
+  const ByteBreaks stops{.a = static_cast<std::uint8_t>(kEscape),
+                         .b = static_cast<std::uint8_t>(kTab),
+                         .high = still_utf8_ || (inner.high && !inner_recodes)};
+  const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
+  const std::size_t bound = ahead.size();
+  // Each TAB's column is counted as the line by line filter counts it, from
+  // the start of its line (after the last CR or LF: every one in a run of
+  // dusmeri's is a line end) or on from the TAB before it in the line.
+  std::size_t counted = 0;  // the place up to which `column` is counted
+  std::uint64_t column = 0;
+  std::size_t i = first_break(p, bound, stops);
+  while (i < bound && ahead[i] == kTab) {
+    std::size_t start = i;
+    while (start > counted && ahead[start - 1] != '\r' && ahead[start - 1] != '\n') --start;
+    if (start > counted) column = 0;
+    column += columns_in(ahead.data() + start, i - start, utf8_);
+    const std::uint64_t spaces = kTabStop - column % kTabStop;
+    // With its spaces the run would pass the bytes it may fill: it ends
+    // before this line.
+    if (i + tab_extra_ + spaces > bound) break;
+    column += spaces;
+    tab_extra_ += static_cast<std::size_t>(spaces) - 1;
+    tab_spaces_.push_back(static_cast<std::uint8_t>(spaces));
+    counted = i + 1;
+    i = counted + first_break(p + counted, bound - counted, stops);
+  }
+  // The bytes up to the stop and the spaces of the TABs in them fit the bound.
+  std::size_t stop = i < bound - tab_extra_ ? i : bound - tab_extra_;
+  // The inner recoding gives at most a byte for each byte it takes.
+  if (inner_recodes) stop = inner_->recodable(ahead.substr(0, stop));
+  return stop;
+}
+
+ByteView PcLineFilter::recode_run(ByteView lines) {
+  const ByteView in = inner_->recodes_runs() ? inner_->recode_run(lines) : lines;
+  if (tab_spaces_.empty()) return in;
+  // The recoding gives a TAB only for a TAB (every byte it makes of a
+  // character from 128 up is 32 or more), so the TABs of `in` are those
+  // recodable() found, in order; the lines may end before the last of them.
+  expanded_.resize(in.size() + tab_extra_);
+  char* out = expanded_.data();
+  std::size_t tabs = 0;
+  std::size_t from = 0;
+  for (const void* found = std::memchr(in.data(), kTab, in.size()); found != nullptr;
+       found = std::memchr(in.data() + from, kTab, in.size() - from)) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - in.data());
+    assert(tabs < tab_spaces_.size());
+    std::memcpy(out, in.data() + from, at - from);
+    out += at - from;
+    std::memset(out, ' ', tab_spaces_[tabs]);
+    out += tab_spaces_[tabs];
+    ++tabs;
+    from = at + 1;
+  }
+  std::memcpy(out, in.data() + from, in.size() - from);
+  out += in.size() - from;
+  return {expanded_.data(), static_cast<std::size_t>(out - expanded_.data())};
 }
 
 ByteView PcLineFilter::translate(RunContext& run, ByteView line, ProgressTicker* ticker) {
