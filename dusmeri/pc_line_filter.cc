@@ -68,6 +68,26 @@ bool utf8_unfinished(ByteView text) {
   return true;
 }
 
+// The place after the last CR or LF in p[from, at), or `from` when there is
+// none: where the line that goes on at `at` starts. Eight bytes at a time
+// from the back, by the exact zero-byte test.
+std::size_t after_last_line_end(const char* p, std::size_t from, std::size_t at) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  std::size_t k = at;
+  for (; k - from >= 8; k -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k - 8, sizeof w);
+    const std::uint64_t ends = zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'));
+    // The last of them in memory is the highest byte of the word.
+    if (ends != 0) return k - 8 + static_cast<std::size_t>(63 - __builtin_clzll(ends)) / 8 + 1;
+  }
+  while (k > from && p[k - 1] != '\r' && p[k - 1] != '\n') --k;
+  return k;
+}
+
 }  // namespace
 
 ByteString utf8_suggestion(bool byte_order_mark) {
@@ -140,7 +160,7 @@ ByteBreaks PcLineFilter::table_breaks() const {
 }
 
 std::size_t PcLineFilter::recodable(ByteView ahead) {
-  tab_spaces_.clear();
+  run_tabs_.clear();
   tab_extra_ = 0;
   if (!at_line_start_ || !pending_.empty() || !watch_tail_.empty()) return 0;
   const bool inner_recodes = inner_->recodes_runs();
@@ -162,8 +182,7 @@ std::size_t PcLineFilter::recodable(ByteView ahead) {
   std::uint64_t column = 0;
   std::size_t i = first_break(p, bound, stops);
   while (i < bound && ahead[i] == kTab) {
-    std::size_t start = i;
-    while (start > counted && ahead[start - 1] != '\r' && ahead[start - 1] != '\n') --start;
+    const std::size_t start = after_last_line_end(ahead.data(), counted, i);
     if (start > counted) column = 0;
     column += columns_in(ahead.data() + start, i - start, utf8_);
     const std::uint64_t spaces = kTabStop - column % kTabStop;
@@ -172,7 +191,7 @@ std::size_t PcLineFilter::recodable(ByteView ahead) {
     if (i + tab_extra_ + spaces > bound) break;
     column += spaces;
     tab_extra_ += static_cast<std::size_t>(spaces) - 1;
-    tab_spaces_.push_back(static_cast<std::uint8_t>(spaces));
+    run_tabs_.push_back({i, static_cast<std::uint8_t>(spaces)});
     counted = i + 1;
     i = counted + first_break(p + counted, bound - counted, stops);
   }
@@ -184,25 +203,39 @@ std::size_t PcLineFilter::recodable(ByteView ahead) {
 }
 
 ByteView PcLineFilter::recode_run(ByteView lines) {
-  const ByteView in = inner_->recodes_runs() ? inner_->recode_run(lines) : lines;
-  if (tab_spaces_.empty()) return in;
-  // The recoding gives a TAB only for a TAB (every byte it makes of a
-  // character from 128 up is 32 or more), so the TABs of `in` are those
-  // recodable() found, in order; the lines may end before the last of them.
-  expanded_.resize(in.size() + tab_extra_);
+  const bool inner_recodes = inner_->recodes_runs();
+  const ByteView in = inner_recodes ? inner_->recode_run(lines) : lines;
+  if (run_tabs_.empty()) return in;
+  // Room for the spaces, and for the whole word of eight spaces stored at
+  // each TAB.
+  expanded_.resize(in.size() + tab_extra_ + kTabStop);
   char* out = expanded_.data();
-  std::size_t tabs = 0;
   std::size_t from = 0;
-  for (const void* found = std::memchr(in.data(), kTab, in.size()); found != nullptr;
-       found = std::memchr(in.data() + from, kTab, in.size() - from)) {
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - in.data());
-    assert(tabs < tab_spaces_.size());
+  const auto expand = [&](std::size_t at, std::uint8_t spaces) {
     std::memcpy(out, in.data() + from, at - from);
     out += at - from;
-    std::memset(out, ' ', tab_spaces_[tabs]);
-    out += tab_spaces_[tabs];
-    ++tabs;
+    std::memcpy(out, "        ", kTabStop);
+    out += spaces;
     from = at + 1;
+  };
+  if (!inner_recodes) {
+    // The TABs lie where recodable() found them; the lines may end before
+    // the last of them.
+    for (const RunTab& tab : run_tabs_) {
+      if (tab.at >= in.size()) break;
+      expand(tab.at, tab.spaces);
+    }
+  } else {
+    // The recoding gives a TAB only for a TAB (every byte it makes of a
+    // character from 128 up is 32 or more), so the TABs of `in` are those
+    // recodable() found, in order.
+    std::size_t tabs = 0;
+    for (const void* found = std::memchr(in.data(), kTab, in.size()); found != nullptr;
+         found = std::memchr(in.data() + from, kTab, in.size() - from)) {
+      assert(tabs < run_tabs_.size());
+      expand(static_cast<std::size_t>(static_cast<const char*>(found) - in.data()),
+             run_tabs_[tabs++].spaces);
+    }
   }
   std::memcpy(out, in.data() + from, in.size() - from);
   out += in.size() - from;

@@ -73,9 +73,14 @@ class PcLineFilter final : public LineTranslator {
   bool beyond_ascii_ = false;
   bool byte_order_mark_ = false;
   ByteString watch_tail_;
-  /// The spaces of each TAB that recodable() last took, in order, the bytes
-  /// they add in all, and the run with them in place of its TABs.
-  std::vector<std::uint8_t> tab_spaces_;
+  /// Each TAB that recodable() last took, in order: where it lies in the
+  /// bytes it was shown, and the spaces it becomes; the bytes they add in
+  /// all, and the run with them in place of its TABs.
+  struct RunTab {
+    std::size_t at;
+    std::uint8_t spaces;
+  };
+  std::vector<RunTab> run_tabs_;
   std::size_t tab_extra_ = 0;
   ByteString expanded_;
 };
