@@ -173,7 +173,9 @@ const ByteString kSpaces8(8, ' ');
 INSTANTIATE_TEST_SUITE_P(
     , PcLineFilterTabs,
     ::testing::Values(
-        TabCase{"TAB at column 0", repeated("\tx\r\n", 30), {}, repeated(kSpaces8 + "X\r", 30)},
+        // Runs that each fill their room to the byte: 11 bytes a line.
+        TabCase{"TAB at column 0", repeated("\tx\r\n", 1000), {},
+                repeated(kSpaces8 + "X\r", 1000)},
         TabCase{"TAB at column 7", repeated("abcdefg\tx\r\n", 30), {}, repeated("ABCDEFG X\r", 30)},
         TabCase{"TAB at column 8",
                 repeated("abcdefgh\tx\r\n", 30),

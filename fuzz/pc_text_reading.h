@@ -125,16 +125,23 @@ inline Reading convert_file(ByteView text, const FileReading& how, bool by_runs)
   Warnings warnings;
   CliFile file(warnings, "dusmeri", "in.txt");
   auto program = dusmeri::make_cli_program();
-  if (how.utf8) program->take_utf8(true);
-  for (const OptionSpec& spec : program->options()) {
-    if (how.classic && spec.long_name == "classic") program->take_option(spec.id, "");
-    if (how.graphics && spec.long_name == "charset") program->take_option(spec.id, "graphics");
+  Reading got;
+  FileSetup setup;
+  try {
+    if (how.utf8) program->take_utf8(true);
+    for (const OptionSpec& spec : program->options()) {
+      if (how.classic && spec.long_name == "classic") program->take_option(spec.id, "");
+      if (how.graphics && spec.long_name == "charset") program->take_option(spec.id, "graphics");
+    }
+    setup = program->setup(file);
+  } catch (const RunFailure& failure) {
+    // Options that do not go together (--classic is for the text set).
+    got.failure = failure.message;
+    return got;
   }
-  FileSetup setup = program->setup(file);
   LineByLine line_by_line(*setup.translator);
   LineTranslator& translator = by_runs ? *setup.translator : line_by_line;
   RunContext run(os, os, os, false);
-  Reading got;
   LineReader reader(run, how.block_bytes);
   LineWriter writer(run, how.block_bytes);
   try {

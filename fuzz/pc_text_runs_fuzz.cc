@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       text += c;
     }
   }
+  if (how.classic && how.graphics) return 0;  // not an option set dusmeri takes
   const fuzz::Reading runs = fuzz::convert_file(text, how, true);
   const fuzz::Reading lines = fuzz::convert_file(text, how, false);
   if (runs.failure != lines.failure) fail("the runs fail otherwise than the lines one by one");
