@@ -174,8 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     , PcLineFilterTabs,
     ::testing::Values(
         // Runs that each fill their room to the byte: 11 bytes a line.
-        TabCase{"TAB at column 0", repeated("\tx\r\n", 1000), {},
-                repeated(kSpaces8 + "X\r", 1000)},
+        TabCase{"TAB at column 0", repeated("\tx\r\n", 1000), {}, repeated(kSpaces8 + "X\r", 1000)},
         TabCase{"TAB at column 7", repeated("abcdefg\tx\r\n", 30), {}, repeated("ABCDEFG X\r", 30)},
         TabCase{"TAB at column 8",
                 repeated("abcdefgh\tx\r\n", 30),
@@ -229,12 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
                 ""},
         // 200 TABs are 1,600 spaces: more than a run may fill, so the line goes
         // by itself, between runs.
-        TabCase{"a TAB that would pass the run's room",
-                repeated("a\tb\r\n", 20) + ByteString(200, '\t') + "x\r\n" +
-                    repeated("a\tb\r\n", 20),
-                {},
-                repeated("A       B\r", 20) + ByteString(1600, ' ') + "X\r" +
-                    repeated("A       B\r", 20)},
+        TabCase{
+            "a TAB that would pass the run's room",
+            repeated("a\tb\r\n", 20) + ByteString(200, '\t') + "x\r\n" + repeated("a\tb\r\n", 20),
+            {},
+            repeated("A       B\r", 20) + ByteString(1600, ' ') + "X\r" +
+                repeated("A       B\r", 20)},
         TabCase{"runs of lines whose TABs pass the run's room together",
                 repeated(ByteString(16, '\t') + "\r\n", 100),
                 {},
@@ -253,23 +252,26 @@ INSTANTIATE_TEST_SUITE_P(
                 repeated("ok\tok\r\n", 50) + "\t\xE4\xB8\xAD\r\n" + repeated("ok\tok\r\n", 50),
                 {"-u"},
                 ""},
-        TabCase{"a line far longer than a block, with TABs",
-                repeated("a\tb\r\n", 20) + repeated("xy\t", 30000) + "\r\n" +
-                    repeated("a\tb\r\n", 20),
-                {},
-                ""},
-        TabCase{"the classic conversion drops TAB", repeated("a\tb\r\n", 30), {"--classic"},
-                repeated("AB\r", 30), false}),
+        TabCase{
+            "a line far longer than a block, with TABs",
+            repeated("a\tb\r\n", 20) + repeated("xy\t", 30000) + "\r\n" + repeated("a\tb\r\n", 20),
+            {},
+            ""},
+        TabCase{"the classic conversion drops TAB",
+                repeated("a\tb\r\n", 30),
+                {"--classic"},
+                repeated("AB\r", 30),
+                false}),
     NamedByWhat());
 
 // Random files of TAB lines among everything else the filter and the reading
 // look at, in code page 437 and in UTF-8: the file, the warnings and the
 // failure are those of the lines read one by one.
 TEST(PcLineFilter, RandomTabLinesReadAsTheLinesOneByOne) {
-  const char* const pieces[] = {"abc ",   "q",        "\t",           "\t\t",     "1234567",
-                                "\x01",   "\x0C",     "\x1B[31m",     "\x1B",     "\r\n",
-                                "\n",     "\r",       "\xC3\xA9",     "\xE2\x94\x80",
-                                "\x82",   "\xDB\xDF", "\xE4\xB8\xAD", "\xE2\x82\xAC"};
+  const char* const pieces[] = {
+      "abc ",     "q",        "\t",           "\t\t",        "1234567", "\x01",     "\x0C",
+      "\x1B[31m", "\x1B",     "\r\n",         "\n",          "\r",      "\xC3\xA9", "\xE2\x94\x80",
+      "\x82",     "\xDB\xDF", "\xE4\xB8\xAD", "\xE2\x82\xAC"};
   const char* const common[] = {"abc ", "q", "\t", "\r\n"};
   std::mt19937 rng(9437);
   std::size_t run_tabs = 0;
@@ -278,7 +280,8 @@ TEST(PcLineFilter, RandomTabLinesReadAsTheLinesOneByOne) {
     const std::size_t count = 1 + rng() % 4000;
     for (std::size_t k = 0; k < count; ++k) {
       // Mostly letters, TABs and line ends, now and then the rest.
-      text += rng() % 4 != 0 ? common[rng() % std::size(common)] : pieces[rng() % std::size(pieces)];
+      text +=
+          rng() % 4 != 0 ? common[rng() % std::size(common)] : pieces[rng() % std::size(pieces)];
     }
     if (round % 9 == 4) text.insert(rng() % text.size(), "\xFF");
     for (const bool utf8 : {false, true}) {

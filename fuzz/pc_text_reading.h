@@ -17,8 +17,8 @@
 #include "core/conversion_run.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
-#include "core/run_failure.h"
 #include "core/run_context.h"
+#include "core/run_failure.h"
 #include "dusmeri/dusmeri_cli.h"
 #include "platform/fake_platform.h"
 
