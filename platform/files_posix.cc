@@ -153,12 +153,6 @@ FileKind PosixFiles::file_kind(FileHandle handle) {
   return FileKind::disk;
 }
 
-std::optional<std::uint64_t> PosixFiles::regular_size(FileHandle handle) {
-  struct stat st {};
-  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
 bool PosixFiles::is_empty(FileHandle handle) {
   struct stat st {};
   return fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
@@ -168,6 +162,23 @@ IoResult PosixFiles::read(FileHandle handle, std::uint8_t* buffer, std::size_t s
   const ssize_t n = ::read(handle, buffer, size);
   if (n < 0) return {0, dos_error_from_errno(errno), errno};
   return {static_cast<std::size_t>(n), DosError::none};
+}
+
+std::optional<std::uint64_t> PosixFiles::placed_size(FileHandle handle) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+IoResult PosixFiles::read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                             std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return {static_cast<std::size_t>(n), DosError::none};
+    // A read of a disk file is not left waiting: a signal that cuts it short
+    // is seen by the caller's own checks, and the read is made again.
+    if (errno != EINTR) return {0, dos_error_from_errno(errno), errno};
+  }
 }
 
 IoResult PosixFiles::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {

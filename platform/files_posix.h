@@ -28,12 +28,14 @@ class PosixFiles {
   OpenResult open_read(const Bytes& name) const;
   OpenResult create_exclusive(const Bytes& name) const;
   static FileKind file_kind(FileHandle handle);
-  /// The size of the handle's file when it is a regular file (not a pipe,
-  /// terminal or device), else nothing.
-  static std::optional<std::uint64_t> regular_size(FileHandle handle);
   /// Whether the handle is a regular file of no bytes.
   static bool is_empty(FileHandle handle);
   static IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size);
+  /// The size of the handle's file when it is a regular file (not a pipe,
+  /// terminal or device), else nothing.
+  static std::optional<std::uint64_t> placed_size(FileHandle handle);
+  static IoResult read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                          std::size_t size);
   static IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size);
   static DosError truncate_here(FileHandle handle);
   static DosError seek_end(FileHandle handle);

@@ -165,7 +165,7 @@ PosixPlatform::OpenFile& PosixPlatform::open_file(FileHandle handle) {
   auto known = open_files_.find(handle);
   if (known == open_files_.end()) {
     OpenFile file;
-    if (const std::optional<std::uint64_t> size = PosixFiles::regular_size(handle)) {
+    if (const std::optional<std::uint64_t> size = PosixFiles::placed_size(handle)) {
       file.regular = true;
       file.size = *size;
     }
