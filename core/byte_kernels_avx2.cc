@@ -1,9 +1,9 @@
-// The 256-bit form of the scans (stop_bits, ascii_run, first_break). Its
-// translation is the scalar one: a 32-byte translation (the 256-entry look-up
-// as 16 shuffles, results of other lengths placed by arithmetic) measured
-// slower than the table look-up per byte on every text of the benchmark. The
-// build compiles this file with AVX2 on x86-64; anywhere else it holds no
-// kernels.
+// The 256-bit form of the scans (stop_bits, ascii_run, first_break) and of
+// the UTF-8 reading (read_cp437_forms). Its translation is the scalar one: a
+// 32-byte translation (the 256-entry look-up as 16 shuffles, results of other
+// lengths placed by arithmetic) measured slower than the table look-up per
+// byte on every text of the benchmark. The build compiles this file with AVX2
+// on x86-64; anywhere else it holds no kernels.
 
 #include "core/byte_kernels_parts.h"
 
@@ -69,11 +69,30 @@ std::size_t avx2_first_break(const std::uint8_t* p, std::size_t n, ByteBreaks br
   return scalar_first_break_from(p, n, breaks, i);
 }
 
+std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, std::size_t n,
+                            std::uint8_t* out, std::size_t& written) {
+  auto masks = [](const std::uint8_t* at) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    FormMasks m{};
+    m.high = static_cast<std::uint32_t>(_mm256_movemask_epi8(w));
+    if (m.high == 0) return m;
+    auto mask = [](__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); };
+    m.later = mask(_mm256_cmpeq_epi8(_mm256_and_si256(w, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                                     _mm256_set1_epi8(static_cast<char>(0x80))));
+    // C2 to DF, compared as signed bytes: above C1 and below E0.
+    m.two = mask(_mm256_and_si256(_mm256_cmpgt_epi8(w, _mm256_set1_epi8(static_cast<char>(0xC1))),
+                                  _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xE0)), w)));
+    m.three = mask(_mm256_cmpeq_epi8(w, _mm256_set1_epi8(static_cast<char>(0xE2))));
+    return m;
+  };
+  return vector_read_forms<32>(forms, p, n, out, written, masks);
+}
+
 }  // namespace
 
 const KernelSet* avx2_kernel_set() {
   static constexpr KernelSet kSet{avx2_stop_bits, avx2_ascii_run, avx2_first_break,
-                                  scalar_translate};
+                                  scalar_translate, avx2_read_forms};
   return &kSet;
 }
 
