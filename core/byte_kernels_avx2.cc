@@ -69,23 +69,134 @@ std::size_t avx2_first_break(const std::uint8_t* p, std::size_t n, ByteBreaks br
   return scalar_first_break_from(p, n, breaks, i);
 }
 
+// The masks of a chunk of 32 bytes (see FormMasks).
+inline FormMasks avx2_form_masks(__m256i w) {
+  auto mask = [](__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); };
+  FormMasks m{};
+  m.high = mask(w);
+  m.later = mask(_mm256_cmpeq_epi8(_mm256_and_si256(w, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                                   _mm256_set1_epi8(static_cast<char>(0x80))));
+  // C2 to DF, compared as signed bytes: above C1 and below E0.
+  m.two = mask(_mm256_and_si256(_mm256_cmpgt_epi8(w, _mm256_set1_epi8(static_cast<char>(0xC1))),
+                                _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xE0)), w)));
+  m.three = mask(_mm256_cmpeq_epi8(w, _mm256_set1_epi8(static_cast<char>(0xE2))));
+  return m;
+}
+
+// For each mask of the continuation bytes among 8 bytes, the shuffle that
+// packs the other bytes to the front, in order: `low` for bytes 0-7 of a
+// 128-bit lane, `high` for bytes 8-15.
+struct PackShuffles {
+  std::uint64_t low[256];
+  std::uint64_t high[256];
+};
+
+constexpr PackShuffles make_pack_shuffles() {
+  PackShuffles t{};
+  for (unsigned later = 0; later < 256; ++later) {
+    unsigned put = 0;
+    for (unsigned b = 0; b < 8; ++b) {
+      if ((later >> b & 1) != 0) continue;
+      t.low[later] |= std::uint64_t{b} << (8 * put);
+      t.high[later] |= std::uint64_t{b + 8} << (8 * put);
+      ++put;
+    }
+    // The places past the kept bytes take a copy of byte 0: scratch.
+    for (; put < 8; ++put) t.high[later] |= std::uint64_t{8} << (8 * put);
+  }
+  return t;
+}
+
+constexpr PackShuffles kPackShuffles = make_pack_shuffles();
+
+// read_cp437_forms by chunks of 32 bytes with no loop over the characters but
+// for the table look-ups: the index of every byte's form (as if each byte were
+// a lead) made by vector arithmetic from the chunk and the chunk one and two
+// bytes on, each lead's entry looked up into a copy of the chunk, and the
+// continuation bytes then taken out by shuffles of 8 bytes at a time. The
+// output's length is a count of the bits of the masks, so that nothing of one
+// chunk waits for the look-ups of the one before.
 std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, std::size_t n,
                             std::uint8_t* out, std::size_t& written) {
-  auto masks = [](const std::uint8_t* at) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    FormMasks m{};
-    m.high = static_cast<std::uint32_t>(_mm256_movemask_epi8(w));
-    if (m.high == 0) return m;
-    auto mask = [](__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); };
-    m.later = mask(_mm256_cmpeq_epi8(_mm256_and_si256(w, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                                     _mm256_set1_epi8(static_cast<char>(0x80))));
-    // C2 to DF, compared as signed bytes: above C1 and below E0.
-    m.two = mask(_mm256_and_si256(_mm256_cmpgt_epi8(w, _mm256_set1_epi8(static_cast<char>(0xC1))),
-                                  _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xE0)), w)));
-    m.three = mask(_mm256_cmpeq_epi8(w, _mm256_set1_epi8(static_cast<char>(0xE2))));
-    return m;
-  };
-  return vector_read_forms<32>(forms, p, n, out, written, masks);
+  const __m256i low_six = _mm256_set1_epi8(0x3F);
+  const __m256i low_two = _mm256_set1_epi8(0x03);
+  std::size_t i = 0;
+  std::size_t k = 0;
+  // The chunks one and two bytes on are read too.
+  while (i + 34 <= n) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    if (_mm256_movemask_epi8(w) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), w);
+      k += 32;
+      i += 32;
+      continue;
+    }
+    const FormMasks m = avx2_form_masks(w);
+    ChunkReach reach = chunk_reach<32>(m);
+    const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i w2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
+    // The entry of a 2-byte form: (lead & 1F) << 6 | (second & 3F); of an E2
+    // form: 2048 + ((second & 3F) << 6 | (third & 3F)); as low and high bytes.
+    // The 16-bit shifts move no bit across a byte: each is masked first.
+    const __m256i two_low = _mm256_or_si256(_mm256_and_si256(w1, low_six),
+                                            _mm256_slli_epi16(_mm256_and_si256(w, low_two), 6));
+    const __m256i two_high =
+        _mm256_srli_epi16(_mm256_and_si256(w, _mm256_set1_epi8(0x1C)), 2);
+    const __m256i three_low = _mm256_or_si256(_mm256_and_si256(w2, low_six),
+                                              _mm256_slli_epi16(_mm256_and_si256(w1, low_two), 6));
+    const __m256i three_high =
+        _mm256_add_epi8(_mm256_set1_epi8(0x08),
+                        _mm256_srli_epi16(_mm256_and_si256(w1, _mm256_set1_epi8(0x3C)), 2));
+    const __m256i is_three = _mm256_cmpeq_epi8(w, _mm256_set1_epi8(static_cast<char>(0xE2)));
+    // In the order of the bytes once the 64-bit quarters are 0 2 1 3, so that
+    // the interleaving within each 128-bit lane gives entries 0-15 and 16-31.
+    const __m256i low = _mm256_permute4x64_epi64(_mm256_blendv_epi8(two_low, three_low, is_three),
+                                                 0xD8);
+    const __m256i high =
+        _mm256_permute4x64_epi64(_mm256_blendv_epi8(two_high, three_high, is_three), 0xD8);
+    alignas(32) std::uint16_t index[32];
+    alignas(32) std::uint8_t bytes[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_unpacklo_epi8(low, high));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), _mm256_unpackhi_epi8(low, high));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), w);
+    const std::uint32_t forms_here =
+        (m.two | m.three) & static_cast<std::uint32_t>((std::uint64_t{1} << reach.end) - 1);
+    for (std::uint32_t walk = forms_here; walk != 0; walk &= walk - 1) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(walk));
+      bytes[at] = forms[index[at]];
+    }
+    const __m256i got = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+    // A form whose character code page 437 lacks ends the reading there.
+    const std::uint32_t lacking =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(got, _mm256_setzero_si256()))) &
+        forms_here;
+    if (lacking != 0) reach = {static_cast<std::size_t>(__builtin_ctz(lacking)), true};
+    const std::uint32_t later = m.later;
+    const __m256i shuffle = _mm256_set_epi64x(
+        static_cast<long long>(kPackShuffles.high[later >> 24]),
+        static_cast<long long>(kPackShuffles.low[later >> 16 & 0xFF]),
+        static_cast<long long>(kPackShuffles.high[later >> 8 & 0xFF]),
+        static_cast<long long>(kPackShuffles.low[later & 0xFF]));
+    const __m256i packed = _mm256_shuffle_epi8(got, shuffle);
+    const __m128i first = _mm256_castsi256_si128(packed);
+    const __m128i second = _mm256_extracti128_si256(packed, 1);
+    const auto kept = [&](unsigned bytes_from_0) {
+      return static_cast<std::size_t>(
+          __builtin_popcount(~later & static_cast<std::uint32_t>((std::uint64_t{1} << bytes_from_0) - 1)));
+    };
+    const auto put = [](std::uint8_t* to, long long eight) { std::memcpy(to, &eight, 8); };
+    put(out + k, _mm_cvtsi128_si64(first));
+    put(out + k + kept(8), _mm_extract_epi64(first, 1));
+    put(out + k + kept(16), _mm_cvtsi128_si64(second));
+    put(out + k + kept(24), _mm_extract_epi64(second, 1));
+    k += kept(static_cast<unsigned>(reach.end));
+    i += reach.end;
+    if (reach.stops) {
+      written = k;
+      return i;
+    }
+  }
+  return scalar_read_forms_from(forms, p, n, out, written, i, k);
 }
 
 }  // namespace

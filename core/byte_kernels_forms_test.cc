@@ -76,7 +76,7 @@ Read read_at(KernelLevel level, const Bytes& in) {
 void expect_all_levels(const Bytes& in, const std::string& what) {
   const Read want = expected(in);
   for (const KernelLevel level : levels()) {
-    ASSERT_EQ(read_at(level, in), want) << what << " (" << kernel_level_name(level) << ")";
+    ASSERT_EQ(read_at(level, in), want) << what << " (" << kernel_level_name(level) << ") " << testing::PrintToString(in);
   }
 }
 
