@@ -155,40 +155,42 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
     const __m256i high =
         _mm256_permute4x64_epi64(_mm256_blendv_epi8(two_high, three_high, is_three), 0xD8);
     alignas(32) std::uint16_t index[32];
-    alignas(32) std::uint8_t bytes[32];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_unpacklo_epi8(low, high));
     _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), _mm256_unpackhi_epi8(low, high));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), w);
-    const std::uint32_t forms_here =
-        (m.two | m.three) & static_cast<std::uint32_t>((std::uint64_t{1} << reach.end) - 1);
-    for (std::uint32_t walk = forms_here; walk != 0; walk &= walk - 1) {
-      const auto at = static_cast<unsigned>(__builtin_ctz(walk));
-      bytes[at] = forms[index[at]];
-    }
-    const __m256i got = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-    // A form whose character code page 437 lacks ends the reading there.
-    const std::uint32_t lacking =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(got, _mm256_setzero_si256()))) &
-        forms_here;
-    if (lacking != 0) reach = {static_cast<std::size_t>(__builtin_ctz(lacking)), true};
+    // The chunk without its continuation bytes, 8 bytes at a time.
     const std::uint32_t later = m.later;
     const __m256i shuffle = _mm256_set_epi64x(
         static_cast<long long>(kPackShuffles.high[later >> 24]),
         static_cast<long long>(kPackShuffles.low[later >> 16 & 0xFF]),
         static_cast<long long>(kPackShuffles.high[later >> 8 & 0xFF]),
         static_cast<long long>(kPackShuffles.low[later & 0xFF]));
-    const __m256i packed = _mm256_shuffle_epi8(got, shuffle);
+    const __m256i packed = _mm256_shuffle_epi8(w, shuffle);
     const __m128i first = _mm256_castsi256_si128(packed);
     const __m128i second = _mm256_extracti128_si256(packed, 1);
-    const auto kept = [&](unsigned bytes_from_0) {
-      return static_cast<std::size_t>(
-          __builtin_popcount(~later & static_cast<std::uint32_t>((std::uint64_t{1} << bytes_from_0) - 1)));
+    // How many bytes before byte `at` of the chunk are no continuation bytes.
+    const auto kept = [&](unsigned at) {
+      return static_cast<std::size_t>(__builtin_popcount(
+          ~later & static_cast<std::uint32_t>((std::uint64_t{1} << at) - 1)));
     };
     const auto put = [](std::uint8_t* to, long long eight) { std::memcpy(to, &eight, 8); };
     put(out + k, _mm_cvtsi128_si64(first));
     put(out + k + kept(8), _mm_extract_epi64(first, 1));
     put(out + k + kept(16), _mm_cvtsi128_si64(second));
     put(out + k + kept(24), _mm_extract_epi64(second, 1));
+    // Then each lead's byte over the lead in the output: stores only, which
+    // nothing reads back.
+    const std::uint32_t forms_here =
+        (m.two | m.three) & static_cast<std::uint32_t>((std::uint64_t{1} << reach.end) - 1);
+    for (std::uint32_t walk = forms_here; walk != 0; walk &= walk - 1) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(walk));
+      const std::uint8_t b = forms[index[at]];
+      // A form whose character code page 437 lacks ends the reading there.
+      if (b == 0) {
+        reach = {at, true};
+        break;
+      }
+      out[k + kept(at)] = b;
+    }
     k += kept(static_cast<unsigned>(reach.end));
     i += reach.end;
     if (reach.stops) {

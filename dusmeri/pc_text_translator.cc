@@ -20,6 +20,24 @@ constexpr std::size_t kLongestName = 40;
 // is generous.
 constexpr std::size_t kLongestHeldGroup = std::size_t{64} * 1024;
 
+// The UTF-8 later bytes (10xxxxxx) of `bytes`, counted eight bytes at a time
+// by the exact zero-byte test.
+std::size_t later_bytes(ByteView bytes) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  std::size_t later = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    const std::uint64_t marks = zero_bytes((word & 0xC0C0C0C0C0C0C0C0ULL) ^ kHigh);
+    later += static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < bytes.size(); ++i) later += (to_byte(bytes[i]) & 0xC0) == 0x80 ? 1 : 0;
+  return later;
+}
+
 }  // namespace
 
 PcTextTranslator::PcTextTranslator(const TranslationCache& cache, PcTextOptions options,
@@ -238,31 +256,31 @@ ByteBreaks PcTextTranslator::table_breaks() const {
 }
 
 std::size_t PcTextTranslator::recodable(ByteView ahead) {
+  recoded_from_ = nullptr;
   if (!quick() || !pending_.empty() || column_base_ != 0) return 0;
   // As translate_utf8 reads a line, without the full reading: it stops at the
   // first character that needs it.
   const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
   run_bytes_.resize(ahead.size() + kFormsSlack);
-  std::size_t written = 0;
-  return read_cp437_forms(p, ahead.size(), reinterpret_cast<std::uint8_t*>(run_bytes_.data()),
-                          written);
+  recoded_from_ = ahead.data();
+  recoded_taken_ = read_cp437_forms(p, ahead.size(),
+                                    reinterpret_cast<std::uint8_t*>(run_bytes_.data()),
+                                    recoded_written_);
+  return recoded_taken_;
 }
 
 ByteView PcTextTranslator::recode_run(ByteView lines) {
-  // Each character gave one byte: its later bytes (10xxxxxx) gave none.
-  // Counted eight bytes at a time by the exact zero-byte test.
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  // Each character gave one byte: its later bytes (10xxxxxx) gave none. The
+  // run is most of what recodable() took, so the later bytes of the rest are
+  // the fewer to count.
   std::size_t later = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= lines.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, lines.data() + i, sizeof word);
-    const std::uint64_t marks = zero_bytes((word & 0xC0C0C0C0C0C0C0C0ULL) ^ kHigh);
-    later += static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+  if (lines.data() == recoded_from_ && lines.size() <= recoded_taken_ &&
+      recoded_taken_ - lines.size() < lines.size()) {
+    later = (recoded_taken_ - recoded_written_) -
+            later_bytes(ByteView(lines.data() + lines.size(), recoded_taken_ - lines.size()));
+  } else {
+    later = later_bytes(lines);
   }
-  for (; i < lines.size(); ++i) later += (to_byte(lines[i]) & 0xC0) == 0x80 ? 1 : 0;
   return {run_bytes_.data(), lines.size() - later};
 }
 
