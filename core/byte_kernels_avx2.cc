@@ -109,6 +109,9 @@ constexpr PackShuffles make_pack_shuffles() {
 
 constexpr PackShuffles kPackShuffles = make_pack_shuffles();
 
+// The table entry of U+00E9, a character code page 437 holds.
+constexpr std::uint16_t kSomeForm = 0xE9;
+
 // read_cp437_forms by chunks of 32 bytes with no loop over the characters but
 // for the table look-ups: the index of every byte's form (as if each byte were
 // a lead) made by vector arithmetic from the chunk and the chunk one and two
@@ -154,7 +157,10 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
                                                  0xD8);
     const __m256i high =
         _mm256_permute4x64_epi64(_mm256_blendv_epi8(two_high, three_high, is_three), 0xD8);
-    alignas(32) std::uint16_t index[32];
+    // Entry 32 is that of a form code page 437 holds (U+00E9), for the steps
+    // past the last form.
+    alignas(32) std::uint16_t index[48];
+    index[32] = kSomeForm;
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_unpacklo_epi8(low, high));
     _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), _mm256_unpackhi_epi8(low, high));
     // The chunk without its continuation bytes, 8 bytes at a time.
@@ -179,18 +185,25 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
     put(out + k + kept(24), _mm_extract_epi64(second, 1));
     // Then each lead's byte over the lead in the output: stores only, which
     // nothing reads back.
-    const std::uint32_t forms_here =
-        (m.two | m.three) & static_cast<std::uint32_t>((std::uint64_t{1} << reach.end) - 1);
-    for (std::uint32_t walk = forms_here; walk != 0; walk &= walk - 1) {
-      const auto at = static_cast<unsigned>(__builtin_ctz(walk));
+    // The first eight forms are looked up with no branch on how many there
+    // are (the count changes from chunk to chunk, at random): a step past the
+    // last form finds byte 32, looks up entry 32 and stores past this chunk's
+    // output, where the next chunk's output goes.
+    std::uint64_t walk = (std::uint64_t{m.two} | m.three) & ((std::uint64_t{1} << reach.end) - 1);
+    const auto step = [&] {
+      const auto at = static_cast<unsigned>(__builtin_ctzll(walk | std::uint64_t{1} << 32));
+      walk &= walk - 1;
       const std::uint8_t b = forms[index[at]];
       // A form whose character code page 437 lacks ends the reading there.
       if (b == 0) {
         reach = {at, true};
-        break;
+        return false;
       }
       out[k + kept(at)] = b;
-    }
+      return true;
+    };
+    bool going = step() && step() && step() && step() && step() && step() && step() && step();
+    while (going && walk != 0) going = step();
     k += kept(static_cast<unsigned>(reach.end));
     i += reach.end;
     if (reach.stops) {
