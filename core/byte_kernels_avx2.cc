@@ -185,7 +185,7 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
     put(out + k + kept(24), _mm_extract_epi64(second, 1));
     // Then each lead's byte over the lead in the output: stores only, which
     // nothing reads back.
-    // The first eight forms are looked up with no branch on how many there
+    // The first six forms are looked up with no branch on how many there
     // are (the count changes from chunk to chunk, at random): a step past the
     // last form finds byte 32, looks up entry 32 and stores past this chunk's
     // output, where the next chunk's output goes.
@@ -202,7 +202,7 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
       out[k + kept(at)] = b;
       return true;
     };
-    bool going = step() && step() && step() && step() && step() && step() && step() && step();
+    bool going = step() && step() && step() && step() && step() && step();
     while (going && walk != 0) going = step();
     k += kept(static_cast<unsigned>(reach.end));
     i += reach.end;
