@@ -202,7 +202,10 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
       out[k + kept(at)] = b;
       return true;
     };
-    bool going = step() && step() && step() && step() && step() && step();
+    constexpr int kSteps = 6;
+    bool going = true;
+#pragma GCC unroll 6
+    for (int count = 0; count < kSteps; ++count) going = going && step();
     while (going && walk != 0) going = step();
     k += kept(static_cast<unsigned>(reach.end));
     i += reach.end;
