@@ -143,18 +143,16 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
     // The 16-bit shifts move no bit across a byte: each is masked first.
     const __m256i two_low = _mm256_or_si256(_mm256_and_si256(w1, low_six),
                                             _mm256_slli_epi16(_mm256_and_si256(w, low_two), 6));
-    const __m256i two_high =
-        _mm256_srli_epi16(_mm256_and_si256(w, _mm256_set1_epi8(0x1C)), 2);
+    const __m256i two_high = _mm256_srli_epi16(_mm256_and_si256(w, _mm256_set1_epi8(0x1C)), 2);
     const __m256i three_low = _mm256_or_si256(_mm256_and_si256(w2, low_six),
                                               _mm256_slli_epi16(_mm256_and_si256(w1, low_two), 6));
-    const __m256i three_high =
-        _mm256_add_epi8(_mm256_set1_epi8(0x08),
-                        _mm256_srli_epi16(_mm256_and_si256(w1, _mm256_set1_epi8(0x3C)), 2));
+    const __m256i three_high = _mm256_add_epi8(
+        _mm256_set1_epi8(0x08), _mm256_srli_epi16(_mm256_and_si256(w1, _mm256_set1_epi8(0x3C)), 2));
     const __m256i is_three = _mm256_cmpeq_epi8(w, _mm256_set1_epi8(static_cast<char>(0xE2)));
     // In the order of the bytes once the 64-bit quarters are 0 2 1 3, so that
     // the interleaving within each 128-bit lane gives entries 0-15 and 16-31.
-    const __m256i low = _mm256_permute4x64_epi64(_mm256_blendv_epi8(two_low, three_low, is_three),
-                                                 0xD8);
+    const __m256i low =
+        _mm256_permute4x64_epi64(_mm256_blendv_epi8(two_low, three_low, is_three), 0xD8);
     const __m256i high =
         _mm256_permute4x64_epi64(_mm256_blendv_epi8(two_high, three_high, is_three), 0xD8);
     // Entry 32 is that of a form code page 437 holds (U+00E9), for the steps
@@ -165,18 +163,18 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
     _mm256_store_si256(reinterpret_cast<__m256i*>(index + 16), _mm256_unpackhi_epi8(low, high));
     // The chunk without its continuation bytes, 8 bytes at a time.
     const std::uint32_t later = m.later;
-    const __m256i shuffle = _mm256_set_epi64x(
-        static_cast<long long>(kPackShuffles.high[later >> 24]),
-        static_cast<long long>(kPackShuffles.low[later >> 16 & 0xFF]),
-        static_cast<long long>(kPackShuffles.high[later >> 8 & 0xFF]),
-        static_cast<long long>(kPackShuffles.low[later & 0xFF]));
+    const __m256i shuffle =
+        _mm256_set_epi64x(static_cast<long long>(kPackShuffles.high[later >> 24]),
+                          static_cast<long long>(kPackShuffles.low[later >> 16 & 0xFF]),
+                          static_cast<long long>(kPackShuffles.high[later >> 8 & 0xFF]),
+                          static_cast<long long>(kPackShuffles.low[later & 0xFF]));
     const __m256i packed = _mm256_shuffle_epi8(w, shuffle);
     const __m128i first = _mm256_castsi256_si128(packed);
     const __m128i second = _mm256_extracti128_si256(packed, 1);
     // How many bytes before byte `at` of the chunk are no continuation bytes.
     const auto kept = [&](unsigned at) {
-      return static_cast<std::size_t>(__builtin_popcount(
-          ~later & static_cast<std::uint32_t>((std::uint64_t{1} << at) - 1)));
+      return static_cast<std::size_t>(
+          __builtin_popcount(~later & static_cast<std::uint32_t>((std::uint64_t{1} << at) - 1)));
     };
     const auto put = [](std::uint8_t* to, long long eight) { std::memcpy(to, &eight, 8); };
     put(out + k, _mm_cvtsi128_si64(first));

@@ -76,7 +76,8 @@ Read read_at(KernelLevel level, const Bytes& in) {
 void expect_all_levels(const Bytes& in, const std::string& what) {
   const Read want = expected(in);
   for (const KernelLevel level : levels()) {
-    ASSERT_EQ(read_at(level, in), want) << what << " (" << kernel_level_name(level) << ") " << testing::PrintToString(in);
+    ASSERT_EQ(read_at(level, in), want)
+        << what << " (" << kernel_level_name(level) << ") " << testing::PrintToString(in);
   }
 }
 
@@ -85,26 +86,41 @@ Bytes bytes_of(const char* s) {
   return Bytes(v.begin(), v.end());
 }
 
-// The forms the quick reading takes, and the ones around them it must stop at.
+// Forms the reading stops at, and a few around them that it takes.
 std::vector<Bytes> odd_forms() {
   return {
-      bytes_of("\xC0\xAF"), bytes_of("\xC1\xBF"),           // overlong 2-byte forms
-      bytes_of("\xE0\x80\xAF"), bytes_of("\xE0\xA0\x80"),   // overlong, and an E0 form
-      bytes_of("\xE2\x82"), bytes_of("\xE2\x41"),           // E2 cut short, and E2 then ASCII
-      bytes_of("\xE2\x94\x41"), bytes_of("\xE2\x80\x99"),   // cut short; a character 437 lacks
-      bytes_of("\x80"), bytes_of("\xBF\xBF"),               // lone continuation bytes
-      bytes_of("\xC3\xA9\xA9"),                             // one too many
-      bytes_of("\xC3"), bytes_of("\xC3\xC3\xA9"),           // a lead without its continuation
-      bytes_of("\xF0\x9F\x98\x80"), bytes_of("\xF4\x8F\xBF\xBF"),  // 4-byte forms
-      bytes_of("\xE3\x81\x82"), bytes_of("\xED\xA0\x80"),   // other leads, a surrogate
-      bytes_of("\xEF\xBB\xBF"), bytes_of("\xFF"), bytes_of("\xC2\xA0"),
-      bytes_of("\xC5\x93"),                                 // a 2-byte form 437 lacks
+      // Overlong 2-byte and 3-byte forms; a form with lead E0.
+      bytes_of("\xC0\xAF"),
+      bytes_of("\xC1\xBF"),
+      bytes_of("\xE0\x80\xAF"),
+      bytes_of("\xE0\xA0\x80"),
+      // E2 cut short, or followed by ASCII; a character code page 437 lacks.
+      bytes_of("\xE2\x82"),
+      bytes_of("\xE2\x41"),
+      bytes_of("\xE2\x94\x41"),
+      bytes_of("\xE2\x80\x99"),
+      bytes_of("\xC5\x93"),
+      // Lone continuation bytes, one too many, a lead without its own.
+      bytes_of("\x80"),
+      bytes_of("\xBF\xBF"),
+      bytes_of("\xC3\xA9\xA9"),
+      bytes_of("\xC3"),
+      bytes_of("\xC3\xC3\xA9"),
+      // 4-byte forms, other leads, a surrogate, bytes that are never UTF-8.
+      bytes_of("\xF0\x9F\x98\x80"),
+      bytes_of("\xF4\x8F\xBF\xBF"),
+      bytes_of("\xE3\x81\x82"),
+      bytes_of("\xED\xA0\x80"),
+      bytes_of("\xEF\xBB\xBF"),
+      bytes_of("\xFF"),
+      // Taken: no-break space, the last code page 437 byte.
+      bytes_of("\xC2\xA0"),
   };
 }
 
 std::vector<Bytes> good_forms() {
-  return {bytes_of("\xC3\xA9"), bytes_of("\xE2\x94\x80"), bytes_of("\xE2\x95\xAC"),
-          bytes_of("\xE2\x96\x88"), bytes_of("\xC2\xA3"), bytes_of("\xCE\xB1"),
+  return {bytes_of("\xC3\xA9"),     bytes_of("\xE2\x94\x80"), bytes_of("\xE2\x95\xAC"),
+          bytes_of("\xE2\x96\x88"), bytes_of("\xC2\xA3"),     bytes_of("\xCE\xB1"),
           bytes_of("\xE2\x82\xA7"), bytes_of("\xDF\xBF")};
 }
 

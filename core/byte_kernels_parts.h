@@ -25,8 +25,8 @@ using TranslateFn = std::size_t (*)(const TranslateTables& t, const std::uint8_t
                                     std::uint8_t* out);
 /// read_cp437_forms, with `forms` the table of the code page 437 byte of each
 /// form by its payload bits (see scalar_form_byte).
-using ReadFormsFn = std::size_t (*)(const std::uint8_t* forms, const std::uint8_t* p,
-                                    std::size_t n, std::uint8_t* out, std::size_t& written);
+using ReadFormsFn = std::size_t (*)(const std::uint8_t* forms, const std::uint8_t* p, std::size_t n,
+                                    std::uint8_t* out, std::size_t& written);
 
 /// One form of the kernels.
 struct KernelSet {

@@ -263,9 +263,8 @@ std::size_t PcTextTranslator::recodable(ByteView ahead) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
   run_bytes_.resize(ahead.size() + kFormsSlack);
   recoded_from_ = ahead.data();
-  recoded_taken_ = read_cp437_forms(p, ahead.size(),
-                                    reinterpret_cast<std::uint8_t*>(run_bytes_.data()),
-                                    recoded_written_);
+  recoded_taken_ = read_cp437_forms(
+      p, ahead.size(), reinterpret_cast<std::uint8_t*>(run_bytes_.data()), recoded_written_);
   return recoded_taken_;
 }
 

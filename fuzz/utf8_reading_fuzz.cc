@@ -107,8 +107,7 @@ void check_forms_kernels(ByteView line, std::size_t from) {
     const std::size_t taken = read_cp437_forms_at(level, in.get(), text.size(), out.get(), written);
     if (taken != want_taken || written != want.size() ||
         ByteView(reinterpret_cast<const char*>(out.get()), written) != want) {
-      std::fprintf(stderr, "utf8_reading_fuzz: %s from byte %zu\n", kernel_level_name(level),
-                   from);
+      std::fprintf(stderr, "utf8_reading_fuzz: %s from byte %zu\n", kernel_level_name(level), from);
       fail("the reading of code page 437 forms differs from its definition");
     }
   }
