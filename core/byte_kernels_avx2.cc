@@ -101,7 +101,8 @@ constexpr PackShuffles make_pack_shuffles() {
       t.high[later] |= std::uint64_t{b + 8} << (8 * put);
       ++put;
     }
-    // The places past the kept bytes take a copy of byte 0: scratch.
+    // The places past the kept bytes take a copy of the half's first byte:
+    // scratch.
     for (; put < 8; ++put) t.high[later] |= std::uint64_t{8} << (8 * put);
   }
   return t;
@@ -113,12 +114,12 @@ constexpr PackShuffles kPackShuffles = make_pack_shuffles();
 constexpr std::uint16_t kSomeForm = 0xE9;
 
 // read_cp437_forms by chunks of 32 bytes with no loop over the characters but
-// for the table look-ups: the index of every byte's form (as if each byte were
-// a lead) made by vector arithmetic from the chunk and the chunk one and two
-// bytes on, each lead's entry looked up into a copy of the chunk, and the
-// continuation bytes then taken out by shuffles of 8 bytes at a time. The
-// output's length is a count of the bits of the masks, so that nothing of one
-// chunk waits for the look-ups of the one before.
+// for the table look-ups: the chunk without its continuation bytes (taken out
+// by shuffles of 8 bytes at a time) goes to the output, and then each lead's
+// byte over it, looked up by an index made for every byte (as if each were a
+// lead) by vector arithmetic from the chunk and the chunks one and two bytes
+// on. The output's length is a count of the bits of the masks, so that nothing
+// of one chunk waits for the look-ups of the one before.
 std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, std::size_t n,
                             std::uint8_t* out, std::size_t& written) {
   const __m256i low_six = _mm256_set1_epi8(0x3F);
@@ -182,11 +183,10 @@ std::size_t avx2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, st
     put(out + k + kept(16), _mm_cvtsi128_si64(second));
     put(out + k + kept(24), _mm_extract_epi64(second, 1));
     // Then each lead's byte over the lead in the output: stores only, which
-    // nothing reads back.
-    // The first six forms are looked up with no branch on how many there
-    // are (the count changes from chunk to chunk, at random): a step past the
-    // last form finds byte 32, looks up entry 32 and stores past this chunk's
-    // output, where the next chunk's output goes.
+    // nothing reads back. The first six forms are looked up with no branch on
+    // how many there are (the count changes from chunk to chunk, at random): a
+    // step past the last form finds byte 32, looks up entry 32 and stores past
+    // this chunk's output, where the next chunk's output goes.
     std::uint64_t walk = (std::uint64_t{m.two} | m.three) & ((std::uint64_t{1} << reach.end) - 1);
     const auto step = [&] {
       const auto at = static_cast<unsigned>(__builtin_ctzll(walk | std::uint64_t{1} << 32));
