@@ -199,7 +199,10 @@ TEST(PcTextTranslator, EveryQuickFormReadsAsTheFullReading) {
   const ByteString before(31, 'x');
   const ByteString after(40, 'y');
   for (const ByteString& form : forms) {
-    for (const ByteString& line : {"ab" + form + "cdef", "ab" + form, before + form + after}) {
+    ByteString long_line = before;
+    long_line += form;
+    long_line += after;
+    for (const ByteString& line : {"ab" + form + "cdef", "ab" + form, long_line}) {
       const Reading plain = read_utf8({line}, false);
       const Reading named = read_utf8({line}, true);
       ASSERT_EQ(plain.lines, named.lines) << testing::PrintToString(line);
