@@ -53,10 +53,26 @@ inline constexpr std::size_t kTranslateSlack = 64;
 std::size_t translate_bytes(const TranslationCache& cache, const std::uint8_t* in, std::size_t n,
                             std::uint8_t* out);
 
+/// Room that read_cp437_forms may write past the end of its output: its copies
+/// of ASCII are whole vectors, and bytes past the returned length are scratch.
+inline constexpr std::size_t kFormsSlack = 32;
+
+/// Reads UTF-8 into code page 437 bytes, one byte for each character, as far
+/// as every character is one that the quick reading takes: ASCII, copied as it
+/// is, or, with at least three bytes of p[0, n) from its start on, a 2-byte
+/// form (lead C2 to DF) or a 3-byte form with lead E2 whose character code page
+/// 437 holds. Stops at the first other character (any other form, one cut
+/// short, a lone continuation byte), which needs the full reading. Returns the
+/// bytes read and sets `written` to the bytes written to `out`, which must have
+/// room for n + kFormsSlack bytes. Reads nothing outside p[0, n).
+std::size_t read_cp437_forms(const std::uint8_t* p, std::size_t n, std::uint8_t* out,
+                             std::size_t& written);
+
 /// The forms of the kernels, from the portable one up. `sse2` and `avx2` are the
-/// 128-bit and 256-bit forms of the scans (stop_bits, ascii_run, first_break);
-/// the translation of every form is the scalar table look-up, which measures
-/// faster than the vector translations tried.
+/// 128-bit and 256-bit forms of the scans (stop_bits, ascii_run, first_break)
+/// and of the UTF-8 reading (read_cp437_forms); the translation of every form
+/// is the scalar table look-up, which measures faster than the vector
+/// translations tried.
 enum class KernelLevel { scalar, sse2, avx2 };
 
 /// The best form that both this build and the processor have; every level
@@ -65,8 +81,9 @@ KernelLevel best_kernel_level();
 /// "scalar", "sse2" or "avx2".
 const char* kernel_level_name(KernelLevel level);
 
-/// stop_bits, ascii_run, first_break and translate_bytes in one given form, for tests and
-/// benchmarks. A level above best_kernel_level() runs as best_kernel_level().
+/// stop_bits, ascii_run, first_break, translate_bytes and read_cp437_forms in
+/// one given form, for tests and benchmarks. A level above best_kernel_level()
+/// runs as best_kernel_level().
 void stop_bits_at(KernelLevel level, const std::uint8_t* p, std::size_t n, bool ctrl_z_stops,
                   std::uint64_t* bits, std::uint64_t* cr_bits, std::uint64_t* lf_bits);
 std::size_t ascii_run_at(KernelLevel level, const std::uint8_t* p, std::size_t n);
@@ -74,6 +91,8 @@ std::size_t first_break_at(KernelLevel level, const std::uint8_t* p, std::size_t
                            ByteBreaks breaks);
 std::size_t translate_bytes_at(KernelLevel level, const TranslationCache& cache,
                                const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+std::size_t read_cp437_forms_at(KernelLevel level, const std::uint8_t* p, std::size_t n,
+                                std::uint8_t* out, std::size_t& written);
 
 /// How the translation kernels read a table: the cheapest form that holds
 /// every result, chosen when the table is made.
