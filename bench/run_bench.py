@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
 #                        word and advanced over by its length, with no branch:
 #                        kelvaro C's shape (control codes 6 bytes, CR 2, the
 #                        rest 1)
+#   utf8 BLOCK IN OUT    a UTF-8 text, each byte through one table in which a
+#                        form's later bytes give nothing: less than dusmeri -u
+#                        must do (it reads each form whole), so a floor below
+#                        any reading of the forms
 # in blocks of BLOCK bytes (65536 as the command line reads, 512 as the
 # dialogue does).
 FLOOR_LOOP_C = r"""
@@ -127,34 +131,25 @@ int main(int argc, char** argv) {
     length[b] = b == 13 ? 2 : control ? 6 : 1;
     packed[b] = 0x7d4141414141417bULL ^ (uint64_t)b;
   }
-  /* utf8: each 2-byte form and each 3-byte form from E2 to one byte by a
-     table on the payload bits, as dusmeri -u reads code page 437 text. */
-  static unsigned char forms[2048 + 4096];
-  for (int k = 0; k < 2048 + 4096; ++k) forms[k] = (unsigned char)(128 + k % 128);
+  /* utf8: the least any reading of UTF-8 into one byte a character can do:
+     each byte of the text looked at once, through a 256-entry table in which
+     the later bytes of a form (10xxxxxx) give nothing and every other byte
+     one byte, with no branch. */
+  unsigned char keep[256];
+  for (int b = 0; b < 256; ++b) keep[b] = (unsigned char)((b & 0xC0) != 0x80);
   unsigned char* src = malloc(block + 4);
   unsigned char* dst = malloc(block * 8 + 8);
   if (!src || !dst) return 1;
-  size_t carry = 0;
   for (;;) {
-    const ssize_t n = read(in, src + carry, block);
+    const ssize_t n = read(in, src, block);
     if (n < 0) { perror("read"); return 1; }
     if (n == 0) break;
     size_t o = 0;
     if (utf8) {
-      const size_t m = carry + (size_t)n;
-      size_t i = 0;
-      while (i < m) {
-        const unsigned b = src[i];
-        if (b < 0x80) { dst[o++] = table[b]; ++i; continue; }
-        if (m - i < 3) break; /* the rest waits for the next block */
-        const unsigned three = b == 0xE2;
-        const unsigned index = three ? 2048 + ((src[i + 1] & 0x3Fu) << 6 | (src[i + 2] & 0x3Fu))
-                                     : ((b & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu));
-        dst[o++] = table[forms[index]];
-        i += 2 + three;
+      for (ssize_t i = 0; i < n; ++i) {
+        dst[o] = table[src[i]];
+        o += keep[src[i]];
       }
-      carry = m - i;
-      memmove(src, src + i, carry);
     } else if (expand) {
       for (ssize_t i = 0; i < n; ++i) {
         memcpy(dst + o, &packed[src[i]], 8);
@@ -731,10 +726,10 @@ def main():
                                   [iconv, "-f", "UTF-8", "-t", "CP437//TRANSLIT",
                                    os.path.basename(u8)], "/dev/null", out_ic, out_ic, "peer"))
     if floor_loop and command_line:
-        # dusmeri -u's floor: the UTF-8 forms read to bytes by a table, then
-        # the 256-entry table, in 64 KiB blocks, on each UTF-8 text.
+        # dusmeri -u's floor: each byte of the UTF-8 text through one table in
+        # which a form's later bytes give nothing, in 64 KiB blocks.
         for u8_label, (u8_size, u8_path) in u8_texts.items():
-            cases.append(Case("floor: UTF-8 forms and table, 64 KiB", u8_label, u8_size,
+            cases.append(Case("floor: UTF-8, each byte once, 64 KiB", u8_label, u8_size,
                               [floor_loop, "utf8", "65536", os.path.basename(u8_path), "OUT.FL"],
                               "/dev/null", None, os.path.join(data, "OUT.FL"), "floor-loop"))
     if floor_loop:
@@ -879,11 +874,11 @@ def main():
                            f"{floor_wall / cat_of[file_label]:.2f}",
                            f"{floor_wall / dd_of[file_label]:.2f}"])
     for u8_label in u8_texts:
-        floor_wall = wall_of.get(("floor: UTF-8 forms and table, 64 KiB", u8_label))
+        floor_wall = wall_of.get(("floor: UTF-8, each byte once, 64 KiB", u8_label))
         program_wall = wall_of.get(("dusmeri -u IN OUT", u8_label))
         if floor_wall is None or program_wall is None:
             continue
-        floor_rows.append(["dusmeri -u IN OUT", "floor: UTF-8 forms and table, 64 KiB", u8_label,
+        floor_rows.append(["dusmeri -u IN OUT", "floor: UTF-8, each byte once, 64 KiB", u8_label,
                            f"{program_wall:.3f}", f"{floor_wall:.3f}",
                            f"{program_wall / floor_wall:.2f}",
                            f"{floor_wall / cat_of[u8_label]:.2f}",
