@@ -175,6 +175,8 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
         if (reader.at_end()) break;
         continue;
       }
+      // The line that crosses the end of the block joins the next run.
+      if (reader.top_up()) continue;
     }
     const ByteView line = reader.read_line();
     if (reader.line_continues()) {

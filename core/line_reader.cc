@@ -12,6 +12,10 @@ constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kNul = 0;
 constexpr std::uint8_t kCtrlZ = 26;
+// The most of an unfinished line that is carried over a block's end (a block
+// at most): lines of up to a block go whole in memory, longer ones byte by
+// byte, and the large blocks of the command line gain no more than this room.
+constexpr std::size_t kMaxCarry = 4096;
 
 // Bits set in a word (the library is built for processors without a
 // population count instruction).
@@ -27,10 +31,11 @@ std::size_t bits_set(std::uint64_t v) {
 LineReader::LineReader(RunContext& run, std::size_t block_bytes)
     : run_(run),
       block_size_(block_bytes),
-      block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes)),
-      stops_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)),
-      crs_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)),
-      lfs_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)) {}
+      carry_limit_(std::min(block_bytes, kMaxCarry)),
+      block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + carry_limit_)),
+      stops_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 3)),
+      crs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 3)),
+      lfs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 3)) {}
 
 LineReader::~LineReader() {
   close_quietly();
@@ -101,6 +106,31 @@ bool LineReader::fill_block() {
     bytes_read_ += count_;
     mark_stops();
     return count_ > 0;
+  }
+}
+
+bool LineReader::carry_and_read() {
+  if (observer_) observer_->before_read(reads_may_wait_);
+  const std::size_t carried = count_ - pos_;
+  std::memmove(block_.get(), block_.get() + pos_, carried);
+  count_ = carried;
+  pos_ = 0;
+  for (;;) {
+    const platform::IoResult result = read_into(block_.get() + count_, block_size_);
+    if (result.error == platform::DosError::interrupted) {
+      stop_if_signalled(run_.signals);
+      continue;
+    }
+    if (result.error != platform::DosError::none) {
+      fail(read_error(result.error), Site::input_read, result.error, result.os_error);
+    }
+    // Nothing came: the file has ended, and the next take finds the end of
+    // the data after the carried bytes without reading again.
+    if (result.count == 0) end_of_file_ = true;
+    count_ += result.count;
+    bytes_read_ += result.count;
+    mark_stops();
+    return result.count > 0;
   }
 }
 
