@@ -17,14 +17,103 @@ constexpr std::uint8_t kCtrlZ = 26;
 // byte, and the large blocks of the command line gain no more than this room.
 constexpr std::size_t kMaxCarry = 4096;
 
-// Bits set in a word (the library is built for processors without a
-// population count instruction).
+// Bits set in a word, for a processor without a population count instruction
+// (the library is built for those too).
 std::size_t bits_set(std::uint64_t v) {
   v = v - ((v >> 1) & 0x5555555555555555ULL);
   v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
   v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<std::size_t>((v * 0x0101010101010101ULL) >> 56);
 }
+
+// What take_lines' scan of the block's bit maps found.
+struct RunScan {
+  std::size_t cut;   // the first byte that breaks the run, or the limit
+  std::size_t end;   // just after the last line end before the cut
+  std::size_t lines = 0;
+  std::size_t line_end_bytes = 0;
+  bool lone = false;  // the run's line ends are lone CRs and lone LFs
+};
+
+// Where LF ends a line, the run keeps to one way of ending lines, so that one
+// table converts it: CR and CR LF (the LF is part of the line end), or lone
+// CR and lone LF (each a line end), as the first LF of the run decides;
+// lines ending in a lone CR fit both ways (`decided`: LF is data, the first
+// way holds). Where LF does not end a line, a lone LF is data, which
+// read_line takes. The run stops at the first byte that breaks its way (an LF
+// of the other way, a NUL, a Ctrl-Z), found a word of 64 bytes at a time.
+template <bool kPopcount>
+[[gnu::always_inline]] inline RunScan scan_run(const std::uint64_t* crs, const std::uint64_t* lfs,
+                                               const std::uint64_t* stops, std::size_t start,
+                                               std::size_t limit, bool decided) {
+  const auto count = [](std::uint64_t v) {
+    if constexpr (kPopcount) {
+      return static_cast<std::size_t>(__builtin_popcountll(v));
+    } else {
+      return bits_set(v);
+    }
+  };
+  RunScan scan{.cut = limit, .end = start};
+  bool lone = false;
+  std::size_t lines = 0;
+  std::size_t cr_lfs = 0;   // the LFs of CR LF ends in the run
+  std::uint64_t carry = 0;  // bit 0: the byte before the word is a CR of the run
+  const std::size_t first_word = start / 64;
+  for (std::size_t w = first_word; w * 64 < limit; ++w) {
+    std::uint64_t in_run = w == first_word ? ~std::uint64_t{0} << (start % 64) : ~std::uint64_t{0};
+    // limit % 64 is 0 only where limit is the end of this word.
+    if ((w + 1) * 64 > limit) in_run &= (std::uint64_t{1} << (limit % 64)) - 1;
+    std::uint64_t cr = crs[w] & in_run;
+    std::uint64_t lf = lfs[w] & in_run;
+    const std::uint64_t after_cr = cr << 1 | carry;
+    carry = cr >> 63;
+    const std::uint64_t cr_lf = lf & after_cr;
+    const std::uint64_t lone_lf = lf & ~after_cr;
+    if (!decided && lf != 0) {
+      decided = true;
+      lone = (lf & (0 - lf) & lone_lf) != 0;
+    }
+    const std::uint64_t breaks = (stops[w] & in_run & ~cr & ~lf) | (lone ? cr_lf : lone_lf);
+    if (breaks != 0) {
+      const std::uint64_t below = (breaks & (0 - breaks)) - 1;
+      cr &= below;
+      lf &= below;
+      scan.cut = w * 64 + static_cast<std::size_t>(__builtin_ctzll(breaks));
+    }
+    // Between the last line end and the cut lies no CR or LF: an LF there
+    // would be a lone one, which breaks a run of CR ends. So the counts up to
+    // the cut are those of the run: with lone ends every CR and LF is a line
+    // end, otherwise each LF left is a CR's.
+    const std::uint64_t ends = lone ? cr | lf : cr;
+    if (ends != 0) scan.end = w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
+    lines += count(ends);
+    if (!lone && lf != 0) cr_lfs += count(lf);
+    if (breaks != 0) break;
+  }
+  scan.lone = lone;
+  scan.lines = lines;
+  scan.line_end_bytes = lines + cr_lfs;
+  return scan;
+}
+
+// The scan with the processor's population count, where it has one, and without.
+[[gnu::target("popcnt")]] RunScan scan_run_popcount(const std::uint64_t* crs,
+                                                    const std::uint64_t* lfs,
+                                                    const std::uint64_t* stops, std::size_t start,
+                                                    std::size_t limit, bool decided) {
+  return scan_run<true>(crs, lfs, stops, start, limit, decided);
+}
+
+RunScan scan_run_plain(const std::uint64_t* crs, const std::uint64_t* lfs,
+                       const std::uint64_t* stops, std::size_t start, std::size_t limit,
+                       bool decided) {
+  return scan_run<false>(crs, lfs, stops, start, limit, decided);
+}
+
+const bool has_popcount = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
 
 }  // namespace
 
@@ -276,50 +365,16 @@ ByteView LineReader::take_lines(std::size_t max_bytes, std::size_t& lines, std::
   if (max_bytes > kMaxLine) max_bytes = kMaxLine;
   const std::size_t start = pos_;
   const std::size_t limit = count_ - start < max_bytes ? count_ : start + max_bytes;
-  // Where LF ends a line, the run keeps to one way of ending lines, so that one
-  // table converts it: CR and CR LF (the LF is part of the line end), or lone
-  // CR and lone LF (each a line end), as the first LF of the run decides;
-  // lines ending in a lone CR fit both ways. Where LF does not end a line, a
-  // lone LF is data, which read_line takes. The run stops at the first byte
-  // that breaks its way (an LF of the other way, a NUL, a Ctrl-Z), found a
-  // word of 64 bytes at a time in the block's bit maps.
-  bool decided = !lf_ends_line_;
-  bool lone = false;
-  std::size_t cut = limit;
-  std::size_t end = start;  // just after the last line end before the cut
-  std::size_t line_end_bytes = 0;
-  std::uint64_t carry = 0;  // bit 0: the byte before the word is a CR of the run
-  const std::size_t first_word = start / 64;
-  for (std::size_t w = first_word; w * 64 < limit; ++w) {
-    std::uint64_t in_run = w == first_word ? ~std::uint64_t{0} << (start % 64) : ~std::uint64_t{0};
-    // limit % 64 is 0 only where limit is the end of this word.
-    if ((w + 1) * 64 > limit) in_run &= (std::uint64_t{1} << (limit % 64)) - 1;
-    std::uint64_t cr = crs_[w] & in_run;
-    std::uint64_t lf = lfs_[w] & in_run;
-    const std::uint64_t after_cr = cr << 1 | carry;
-    carry = cr >> 63;
-    const std::uint64_t cr_lf = lf & after_cr;
-    const std::uint64_t lone_lf = lf & ~after_cr;
-    if (!decided && lf != 0) {
-      decided = true;
-      lone = (lf & (0 - lf) & lone_lf) != 0;
-    }
-    const std::uint64_t breaks = (stops_[w] & in_run & ~cr & ~lf) | (lone ? cr_lf : lone_lf);
-    if (breaks != 0) {
-      const std::uint64_t below = (breaks & (0 - breaks)) - 1;
-      cr &= below;
-      lf &= below;
-      cut = w * 64 + static_cast<std::size_t>(__builtin_ctzll(breaks));
-    }
-    // Between the last line end and the cut lies no CR or LF: an LF there
-    // would be a lone one, which breaks a run of CR ends. So the counts up to
-    // the cut are those of the run.
-    const std::uint64_t ends = lone ? cr | lf : cr;
-    if (ends != 0) end = w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
-    lines += bits_set(ends);
-    line_end_bytes += bits_set(cr | lf);
-    if (breaks != 0) break;
-  }
+  // The run, found in the block's bit maps (see scan_run).
+  const RunScan scan = has_popcount
+                           ? scan_run_popcount(crs_.get(), lfs_.get(), stops_.get(), start, limit,
+                                               !lf_ends_line_)
+                           : scan_run_plain(crs_.get(), lfs_.get(), stops_.get(), start, limit,
+                                            !lf_ends_line_);
+  const bool lone = scan.lone;
+  const std::size_t cut = scan.cut;
+  std::size_t end = scan.end;
+  lines = scan.lines;
   if (end == start) {
     lines = 0;
     return {};
@@ -328,7 +383,7 @@ ByteView LineReader::take_lines(std::size_t max_bytes, std::size_t& lines, std::
   if (!lone && end < cut && block_[end] == kLf) ++end;
   lone_ends = lone;
   pos_ = end;
-  data_bytes = end - start - line_end_bytes;
+  data_bytes = end - start - scan.line_end_bytes;
   // The line end last taken may still be CR alone, as read_line leaves it.
   lf_may_follow_ = block_[end - 1] == kCr;
   return {reinterpret_cast<const char*>(block_.get() + start), end - start};
