@@ -90,7 +90,9 @@ void ConsoleChannel::redraw_line() {
   if (!open_ || !line_open()) return;
   // From the start of the screen line: the shell has left the cursor on a fresh
   // one, or on this very line, which is then written over with the same bytes.
-  const ByteString again = "\r" + line_.substr(line_start_);
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) of "\r" + a string.
+  ByteString again(1, '\r');
+  again.append(line_, line_start_);
   if (!device_.write_console(reinterpret_cast<const std::uint8_t*>(again.data()), again.size())) {
     stop_if_signalled(signals_);
     fail(kErrHardware, Site::console_write);
