@@ -121,10 +121,13 @@ LineReader::LineReader(RunContext& run, std::size_t block_bytes)
     : run_(run),
       block_size_(block_bytes),
       carry_limit_(std::min(block_bytes, kMaxCarry)),
-      block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + carry_limit_)),
-      stops_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 3)),
-      crs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 3)),
-      lfs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 3)) {}
+      // Room for the carried bytes, ending where a cache line starts, and a
+      // whole read after them; the block itself starts a cache line too.
+      storage_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + carry_limit_ + 2 * 64)),
+      block_(storage_.get() + (64 - reinterpret_cast<std::uintptr_t>(storage_.get()) % 64)),
+      stops_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)),
+      crs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)),
+      lfs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)) {}
 
 LineReader::~LineReader() {
   close_quietly();
@@ -182,7 +185,7 @@ bool LineReader::fill_block() {
   }
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = read_into(block_.get(), block_size_);
+    const platform::IoResult result = read_into(block_, block_size_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.signals);
       continue;
@@ -200,12 +203,15 @@ bool LineReader::fill_block() {
 
 bool LineReader::carry_and_read() {
   if (observer_) observer_->before_read(reads_may_wait_);
+  // The carried bytes go just before a cache line, where the read begins; the
+  // bytes before them are no longer looked at.
   const std::size_t carried = count_ - pos_;
-  std::memmove(block_.get(), block_.get() + pos_, carried);
-  count_ = carried;
-  pos_ = 0;
+  const std::size_t read_at = (carried + 63) / 64 * 64;
+  std::memmove(block_ + read_at - carried, block_ + pos_, carried);
+  pos_ = read_at - carried;
+  count_ = read_at;
   for (;;) {
-    const platform::IoResult result = read_into(block_.get() + count_, block_size_);
+    const platform::IoResult result = read_into(block_ + read_at, block_size_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.signals);
       continue;
@@ -218,14 +224,20 @@ bool LineReader::carry_and_read() {
     if (result.count == 0) end_of_file_ = true;
     count_ += result.count;
     bytes_read_ += result.count;
-    mark_stops();
+    // The carried bytes hold no stop: only the bytes read are marked.
+    const std::size_t first = read_at / 64;
+    const std::size_t words = (count_ + 63) / 64;
+    for (std::size_t w = 0; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
+    stop_bits(block_ + read_at, result.count, !device_, stops_.get() + first, crs_.get() + first,
+              lfs_.get() + first);
+    stops_[words] = stops_[words + 1] = 0;
     return result.count > 0;
   }
 }
 
 void LineReader::mark_stops() {
   const std::size_t words = (count_ + 63) / 64;
-  stop_bits(block_.get(), count_, !device_, stops_.get(), crs_.get(), lfs_.get());
+  stop_bits(block_, count_, !device_, stops_.get(), crs_.get(), lfs_.get());
   stops_[words] = stops_[words + 1] = 0;
 }
 
@@ -234,7 +246,7 @@ bool LineReader::read_ahead() {
   if (pos_ == count_) count_ = pos_ = 0;
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = read_into(block_.get() + count_, block_size_ - count_);
+    const platform::IoResult result = read_into(block_ + count_, block_size_ - count_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.signals);
       continue;
@@ -286,7 +298,7 @@ void LineReader::append_run(std::uint8_t* line, std::size_t& length, std::size_t
   // A line that goes out in pieces takes what fits into this piece.
   if (!run_.whole_lines && run > kMaxLine - length) run = kMaxLine - length;
   check_growth(length + run);
-  std::memcpy(line + length, block_.get() + pos_, run);
+  std::memcpy(line + length, block_ + pos_, run);
   length += run;
   pos_ += run;
 }
@@ -386,7 +398,7 @@ ByteView LineReader::take_lines(std::size_t max_bytes, std::size_t& lines, std::
   data_bytes = end - start - scan.line_end_bytes;
   // The line end last taken may still be CR alone, as read_line leaves it.
   lf_may_follow_ = block_[end - 1] == kCr;
-  return {reinterpret_cast<const char*>(block_.get() + start), end - start};
+  return {reinterpret_cast<const char*>(block_ + start), end - start};
 }
 
 bool LineReader::at_end_by_taking() {
@@ -399,7 +411,7 @@ bool LineReader::at_end_by_taking() {
 
 ByteView LineReader::read_raw() {
   if (pos_ == count_ && !fill_block()) return {};
-  const ByteView bytes(reinterpret_cast<const char*>(block_.get() + pos_), count_ - pos_);
+  const ByteView bytes(reinterpret_cast<const char*>(block_ + pos_), count_ - pos_);
   pos_ = count_;
   return bytes;
 }

@@ -69,7 +69,7 @@ class LineReader final {
       // front and the next block is read after it, so that it lies whole too.
       if (stop == count_ && can_carry() && carry_and_read()) stop = next_stop();
       if (stop < count_ && ends_line(block_[stop]) && stop - pos_ <= kMaxLine) {
-        const ByteView line(reinterpret_cast<const char*>(block_.get() + pos_), stop - pos_);
+        const ByteView line(reinterpret_cast<const char*>(block_ + pos_), stop - pos_);
         lf_may_follow_ = block_[stop] == 13;
         line_ended_ = true;
         pos_ = stop + 1;
@@ -106,7 +106,7 @@ class LineReader final {
   /// from; valid until the next call of any member.
   ByteView block_ahead() const {
     return pos_ < count_
-               ? ByteView(reinterpret_cast<const char*>(block_.get() + pos_), count_ - pos_)
+               ? ByteView(reinterpret_cast<const char*>(block_ + pos_), count_ - pos_)
                : ByteView();
   }
   /// The next bytes of the file exactly as they are (NUL, LF and byte 26
@@ -211,7 +211,10 @@ class LineReader final {
   std::size_t count_ = 0;  // bytes in the block
   std::size_t pos_ = 0;    // next byte to take
   std::uint64_t bytes_read_ = 0;
-  std::unique_ptr<std::uint8_t[]> block_;
+  /// The block, at the start of a cache line of storage_: each read goes to a
+  /// place in it that starts one, as the system copies fastest.
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::uint8_t* block_;
   /// Bit i: byte i of the block is a stop (see stop_bits); two zero words follow
   /// the block's (with the carried bytes), so that next_stop may look one word ahead.
   std::unique_ptr<std::uint64_t[]> stops_;
