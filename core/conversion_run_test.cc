@@ -261,8 +261,8 @@ TEST(ConvertLines, TheLineAcrossABlockEndJoinsTheNextRun) {
   // of 512-byte blocks writes what the line by line path writes with the
   // whole file in one block, and makes the reads of a plain reading (one per
   // block, the last finding the end; a device a byte at a time).
-  const char* const crossings[] = {"xy\r\nz", "xy\rz", "x\ny\r\n", "x\n\ry\r", "\r\r\n",
-                                   "xy\x1az\r", "x\x05\xdfy\r\n"};
+  const char* const crossings[] = {"xy\r\nz", "xy\rz",     "x\ny\r\n",      "x\n\ry\r",
+                                   "\r\r\n",  "xy\x1az\r", "x\x05\xdfy\r\n"};
   kelvaro::ControlMode convert_mode = kelvaro::ControlMode::convert;
   const RunProfile programs[] = {kelvaro::make_profile(convert_mode), dusmeri::make_profile()};
   for (const RunProfile& program : programs) {
@@ -270,9 +270,9 @@ TEST(ConvertLines, TheLineAcrossABlockEndJoinsTheNextRun) {
       for (std::size_t at = 503; at <= 513; ++at) {
         for (const bool lf_ends_line : {false, true}) {
           for (const bool device : {false, true}) {
-            SCOPED_TRACE(testing::Message() << program.banner << ", at " << at
-                                            << (lf_ends_line ? ", LF" : "")
-                                            << (device ? ", device" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << program.banner << ", at " << at << (lf_ends_line ? ", LF" : "")
+                         << (device ? ", device" : ""));
             ByteString text;
             while (text.size() < at) text += "abcdefghijklmnopqrstuvwxyz0123\r\n";
             text.resize(at);
@@ -290,7 +290,8 @@ TEST(ConvertLines, TheLineAcrossABlockEndJoinsTheNextRun) {
             const Outcome by_lines = convert(text, program, blocks, true);
             EXPECT_EQ(got.console, by_lines.console);
             EXPECT_EQ(got.console_at_read, by_lines.console_at_read);
-            const std::size_t data = device ? text.size() : std::min(text.find('\x1a'), text.size());
+            const std::size_t data =
+                device ? text.size() : std::min(text.find('\x1a'), text.size());
             const std::size_t reads =
                 device ? text.size() + 1
                        : data / 512 + 1 + (data == text.size() && data % 512 != 0 ? 1 : 0);

@@ -28,8 +28,8 @@ std::size_t bits_set(std::uint64_t v) {
 
 // What take_lines' scan of the block's bit maps found.
 struct RunScan {
-  std::size_t cut;   // the first byte that breaks the run, or the limit
-  std::size_t end;   // just after the last line end before the cut
+  std::size_t cut;  // the first byte that breaks the run, or the limit
+  std::size_t end;  // just after the last line end before the cut
   std::size_t lines = 0;
   std::size_t line_end_bytes = 0;
   bool lone = false;  // the run's line ends are lone CRs and lone LFs
@@ -38,14 +38,16 @@ struct RunScan {
 // Where LF ends a line, the run keeps to one way of ending lines, so that one
 // table converts it: CR and CR LF (the LF is part of the line end), or lone
 // CR and lone LF (each a line end), as the first LF of the run decides;
-// lines ending in a lone CR fit both ways (`decided`: LF is data, the first
-// way holds). Where LF does not end a line, a lone LF is data, which
-// read_line takes. The run stops at the first byte that breaks its way (an LF
-// of the other way, a NUL, a Ctrl-Z), found a word of 64 bytes at a time.
-template <bool kPopcount>
+// lines ending in a lone CR fit both ways. Where LF does not end a line
+// (kLfIsData), the first way holds from the start, and a lone LF is data,
+// which read_line takes. The run stops at the first byte that breaks its way
+// (an LF of the other way, a NUL, a Ctrl-Z), found a word of 64 bytes at a
+// time. Made for each LF rule, so that the dialogue's costs nothing of the
+// other's.
+template <bool kPopcount, bool kLfIsData>
 [[gnu::always_inline]] inline RunScan scan_run(const std::uint64_t* crs, const std::uint64_t* lfs,
                                                const std::uint64_t* stops, std::size_t start,
-                                               std::size_t limit, bool decided) {
+                                               std::size_t limit) {
   const auto count = [](std::uint64_t v) {
     if constexpr (kPopcount) {
       return static_cast<std::size_t>(__builtin_popcountll(v));
@@ -54,6 +56,7 @@ template <bool kPopcount>
     }
   };
   RunScan scan{.cut = limit, .end = start};
+  bool decided = kLfIsData;
   bool lone = false;
   std::size_t lines = 0;
   std::size_t cr_lfs = 0;   // the LFs of CR LF ends in the run
@@ -100,14 +103,16 @@ template <bool kPopcount>
 [[gnu::target("popcnt")]] RunScan scan_run_popcount(const std::uint64_t* crs,
                                                     const std::uint64_t* lfs,
                                                     const std::uint64_t* stops, std::size_t start,
-                                                    std::size_t limit, bool decided) {
-  return scan_run<true>(crs, lfs, stops, start, limit, decided);
+                                                    std::size_t limit, bool lf_is_data) {
+  return lf_is_data ? scan_run<true, true>(crs, lfs, stops, start, limit)
+                    : scan_run<true, false>(crs, lfs, stops, start, limit);
 }
 
 RunScan scan_run_plain(const std::uint64_t* crs, const std::uint64_t* lfs,
                        const std::uint64_t* stops, std::size_t start, std::size_t limit,
-                       bool decided) {
-  return scan_run<false>(crs, lfs, stops, start, limit, decided);
+                       bool lf_is_data) {
+  return lf_is_data ? scan_run<false, true>(crs, lfs, stops, start, limit)
+                    : scan_run<false, false>(crs, lfs, stops, start, limit);
 }
 
 const bool has_popcount = [] {
@@ -123,7 +128,8 @@ LineReader::LineReader(RunContext& run, std::size_t block_bytes)
       carry_limit_(std::min(block_bytes, kMaxCarry)),
       // Room for the carried bytes, ending where a cache line starts, and a
       // whole read after them; the block itself starts a cache line too.
-      storage_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + carry_limit_ + 2 * 64)),
+      storage_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + carry_limit_ +
+                                                              std::size_t{128})),
       block_(storage_.get() + (64 - reinterpret_cast<std::uintptr_t>(storage_.get()) % 64)),
       stops_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)),
       crs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)),
@@ -378,11 +384,10 @@ ByteView LineReader::take_lines(std::size_t max_bytes, std::size_t& lines, std::
   const std::size_t start = pos_;
   const std::size_t limit = count_ - start < max_bytes ? count_ : start + max_bytes;
   // The run, found in the block's bit maps (see scan_run).
-  const RunScan scan = has_popcount
-                           ? scan_run_popcount(crs_.get(), lfs_.get(), stops_.get(), start, limit,
-                                               !lf_ends_line_)
-                           : scan_run_plain(crs_.get(), lfs_.get(), stops_.get(), start, limit,
-                                            !lf_ends_line_);
+  const RunScan scan =
+      has_popcount
+          ? scan_run_popcount(crs_.get(), lfs_.get(), stops_.get(), start, limit, !lf_ends_line_)
+          : scan_run_plain(crs_.get(), lfs_.get(), stops_.get(), start, limit, !lf_ends_line_);
   const bool lone = scan.lone;
   const std::size_t cut = scan.cut;
   std::size_t end = scan.end;

@@ -101,13 +101,14 @@ class LineReader final {
   /// Never on a device, and never past a line end, a NUL, an LF that is data
   /// or the end of the data, so no read is made that the line by line
   /// reading would not make next.
-  bool top_up() { return pos_ < count_ && can_carry() && next_stop() == count_ && carry_and_read(); }
+  bool top_up() {
+    return pos_ < count_ && can_carry() && next_stop() == count_ && carry_and_read();
+  }
   /// The bytes of the block not yet handed out, which take_lines would take
   /// from; valid until the next call of any member.
   ByteView block_ahead() const {
-    return pos_ < count_
-               ? ByteView(reinterpret_cast<const char*>(block_ + pos_), count_ - pos_)
-               : ByteView();
+    return pos_ < count_ ? ByteView(reinterpret_cast<const char*>(block_ + pos_), count_ - pos_)
+                         : ByteView();
   }
   /// The next bytes of the file exactly as they are (NUL, LF and byte 26
   /// included), for a caller that reads no lines; empty at the end of the file.

@@ -177,7 +177,7 @@ TEST(LineReader, LinesAcrossTheEndOfABlockInEveryWay) {
       for (const bool lf_ends_line : {false, true}) {
         SCOPED_TRACE(testing::Message() << c.what << " at " << at << (lf_ends_line ? ", LF" : ""));
         const ByteString file = short_lines(at) + c.bytes + "end\r\n" + short_lines(600);
-        const ReadOutcome whole = read_in_blocks(file, 64 * 1024, lf_ends_line, false);
+        const ReadOutcome whole = read_in_blocks(file, std::size_t{64} * 1024, lf_ends_line, false);
         const ReadOutcome got = read_in_blocks(file, 512, lf_ends_line, false);
         EXPECT_EQ(got.lines, whole.lines);
         const std::size_t data = std::min(file.find('\x1a'), file.size());
@@ -185,7 +185,8 @@ TEST(LineReader, LinesAcrossTheEndOfABlockInEveryWay) {
         // block that is not full, the read that finds the end of the file.
         const std::size_t blocks = data / 512 + 1;
         EXPECT_EQ(got.reads, blocks + (data == file.size() && file.size() % 512 != 0 ? 1 : 0));
-        EXPECT_EQ(got.bytes_read, std::min<std::uint64_t>(file.size(), std::uint64_t{512} * blocks));
+        EXPECT_EQ(got.bytes_read,
+                  std::min<std::uint64_t>(file.size(), std::uint64_t{512} * blocks));
         if (data == file.size()) {
           // A device reads the same lines a byte at a time.
           const ReadOutcome device = read_in_blocks(file, 512, lf_ends_line, true);

@@ -2,7 +2,8 @@
 
 void ProgressTicker::hold_dots() {
   // The dots of a few lines, as a view of these: no string is made for them.
-  static constexpr char kDots[] = "................................................................";
+  static constexpr char kDots[] =
+      "................................................................";
   std::size_t dots = count_ / kInterval;
   count_ %= kInterval;
   while (dots > 0) {
