@@ -42,8 +42,11 @@ class LineWriter final {
   /// Puts bytes into the block as they are, with no line end.
   void write_bytes(ByteView bytes);
 
-  /// The longest line that line_place() takes, line end included.
-  static constexpr std::size_t kSpillBytes = 4096;
+  /// The longest line that line_place() takes, line end included: 4 KiB, and
+  /// a block more, so that a run of lines as long as the dialogue's block and
+  /// the line carried into it, at up to 8 bytes out for each byte in (kelvaro
+  /// C's names of control codes), goes in one piece.
+  static constexpr std::size_t kSpillBytes = 4096 + 512;
   /// Where an output line of at most `max_bytes` bytes can be built in the block
   /// itself, with kTranslateSlack bytes of scratch room behind them: the block
   /// has kSpillBytes of room past its size, which commit_line() writes out.
