@@ -54,7 +54,7 @@ class LineWriter final {
   /// line that may be longer). Valid until the next call of any member.
   std::uint8_t* line_place(std::size_t max_bytes) {
     if (device_ || max_bytes + line_end_.size() > kSpillBytes) return nullptr;
-    return block_.get() + count_;
+    return block_ + count_;
   }
   /// Takes `length` bytes built at line_place() that hold their own line ends,
   /// and writes the full blocks out.
@@ -117,6 +117,11 @@ class LineWriter final {
   std::size_t block_size_;
   std::size_t count_ = 0;  // at most block_size_ between calls
   std::uint64_t bytes_written_ = 0;
-  std::unique_ptr<std::uint8_t[]> block_;
+  /// Room in storage_ past the block and its spill room, over which the block
+  /// moves on as blocks are written, so that what follows a written block is
+  /// moved to the front only now and then, not after every write.
+  static constexpr std::size_t kRunway = 4096;
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::uint8_t* block_;  // in storage_, at most kRunway bytes from its start
   ByteString line_end_;
 };
