@@ -109,33 +109,6 @@ void append_le(ByteString& out, std::uint64_t value, int bytes) {
 
 }  // namespace
 
-int pc_colour_of_cbm(int cbm) {
-  static const std::array<int, 16> kChosen = [] {
-    std::array<Lab, 16> pc{};
-    for (std::size_t p = 0; p < pc.size(); ++p) pc[p] = to_lab(kPcColours[p]);
-    std::array<int, 16> chosen{};
-    for (std::size_t c = 0; c < chosen.size(); ++c) {
-      const Lab wanted = to_lab(cbm_palette::kColours[c].rgb);
-      int best = -1;
-      bool best_returns = false;
-      for (int p = 0; p < 16; ++p) {
-        const bool returns =
-            nearest_cbm_colour(kPcColours[static_cast<std::size_t>(p)]) == static_cast<int>(c);
-        if (best >= 0 && best_returns && !returns) continue;
-        if (best < 0 || (returns && !best_returns) ||
-            lab_distance(wanted, pc[static_cast<std::size_t>(p)]) <
-                lab_distance(wanted, pc[static_cast<std::size_t>(best)])) {
-          best = p;
-          best_returns = returns;
-        }
-      }
-      chosen[c] = best;
-    }
-    return chosen;
-  }();
-  return kChosen[static_cast<std::size_t>(cbm & 15)];
-}
-
 AnsiScreenWriter::AnsiScreenWriter(AnsiWriteOptions options)
     : options_(std::move(options)), pc_background_(pc_colour_of_cbm(options_.background)) {}
 

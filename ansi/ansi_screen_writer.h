@@ -15,6 +15,8 @@
 // leaves black, and no CR LF after a row that fills the 80 columns (the PC's
 // cursor goes on to the next row by itself).
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -48,8 +50,14 @@ struct AnsiWriteOptions {
 /// The nearest of all would make red, orange and light red the PC's dark grey,
 /// the CBM's colours being less saturated than the PC's; 14 of the 16 come
 /// back (brown and the middle grey, which no PC colour reads back as, take
-/// the dark grey).
-int pc_colour_of_cbm(int cbm);
+/// the dark grey). A table, worked out once by that rule (its test works it
+/// out again): reckoned at run time, the CIELAB of the colours would draw the
+/// system's mathematics library into every run's memory for 16 numbers.
+inline constexpr std::array<std::uint8_t, 16> kPcColourOfCbm = {0, 15, 1, 6, 5, 2,  4,  11,
+                                                                3, 8,  9, 8, 8, 10, 12, 7};
+inline int pc_colour_of_cbm(int cbm) {
+  return kPcColourOfCbm[static_cast<std::size_t>(cbm & 15)];
+}
 
 class AnsiScreenWriter {
  public:

@@ -135,6 +135,27 @@ TEST(AnsiScreenWriter, TheSauceRecordSaysWhatThePcNeeds) {
   EXPECT_TRUE(split_screen_file(ice).sauce->ice_colours);
 }
 
+TEST(PcColourOfCbm, IsTheNearestInCielabOfThoseThatReadBack) {
+  // The rule the table was worked out by, worked out again.
+  for (int c = 0; c < 16; ++c) {
+    const Lab wanted = to_lab(cbm_palette::kColours[static_cast<std::size_t>(c)].rgb);
+    int best = -1;
+    bool best_returns = false;
+    for (int p = 0; p < 16; ++p) {
+      const Rgb pc = kPcColours[static_cast<std::size_t>(p)];
+      const bool returns = nearest_cbm_colour(pc) == c;
+      if (best >= 0 && best_returns && !returns) continue;
+      if (best < 0 || (returns && !best_returns) ||
+          lab_distance(wanted, to_lab(pc)) <
+              lab_distance(wanted, to_lab(kPcColours[static_cast<std::size_t>(best)]))) {
+        best = p;
+        best_returns = returns;
+      }
+    }
+    EXPECT_EQ(pc_colour_of_cbm(c), best) << "CBM colour " << c;
+  }
+}
+
 TEST(PcColourOfCbm, TheNearestThatReadsBackWhereOneDoes) {
   int back = 0;
   for (int c = 0; c < 16; ++c) {

@@ -27,6 +27,8 @@ ROOT = os.path.dirname(HERE)
 TARGET_X_CBMCONVERT = 2.0
 # The memory an image may add to a run, in multiples of its size.
 TARGET_RSS_PER_IMAGE_BYTE = 4.0
+# The peak of any run of the programs, whatever the input.
+TARGET_PEAK_KIB = 4096
 
 
 def make_image(cc1541, work, name, files, size, seed):
@@ -116,7 +118,8 @@ def main():
         per_byte = grown / image_growth
         print(f"  peak RSS, kelvaro --raw -d, D64       {small:8d} KiB")
         print(f"  peak RSS, kelvaro --raw -d, D81       {large:8d} KiB "
-              f"({os.path.getsize(d81)} bytes, 190 files)")
+              f"({os.path.getsize(d81)} bytes, 190 files)   target < {TARGET_PEAK_KIB}: "
+              f"{verdict(0 < large < TARGET_PEAK_KIB)}")
         print(f"  RSS added per byte the image adds     {per_byte:8.2f}   target <= "
               f"{TARGET_RSS_PER_IMAGE_BYTE}: {verdict(per_byte <= TARGET_RSS_PER_IMAGE_BYTE)}")
 

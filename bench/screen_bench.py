@@ -34,6 +34,8 @@ MIB = 1 << 20
 TARGET_PNG_X_ANSILOVE = 1.0
 TARGET_SCREEN_X_UTF8 = 3.0
 TARGET_RSS_KIB = 8192
+# The peak of any run of the programs, whatever the input.
+TARGET_PEAK_KIB = 4096
 TARGET_FLAT_RATIO = 1.2
 TARGET_CLEARS_X_LETTERS = 3.0
 
@@ -156,6 +158,9 @@ def main():
         print(f"Peak memory of --screen on 1 and 16 MiB of cursor-downs, then a letter: "
               f"{peaks[0]} and {peaks[1]} KiB   ratio {ratio:4.2f}   target < "
               f"{TARGET_FLAT_RATIO}: {verdict(ratio < TARGET_FLAT_RATIO)}")
+        highest = max(peaks)
+        print(f"  the higher of them                     {highest:8d} KiB   target < "
+              f"{TARGET_PEAK_KIB}: {verdict(0 < highest < TARGET_PEAK_KIB)}")
 
         # A clear costs the rows used since the last one, not the whole screen.
         tall = ["--screen", "--rows=1000", "--width=80"]

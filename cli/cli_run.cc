@@ -134,9 +134,9 @@ class Runner {
         settings_(settings),
         run_(io, process, process, false),
         directory_missing_(settings.directory_missing),
-        images_([this](const ByteString& path, std::size_t limit) {
-          return read_whole(path, limit);
-        }) {}
+        images_(ImageInputs::ImageOpener([this](const ByteString& path, std::size_t limit) {
+          return open_image(path, limit);
+        })) {}
 
   bool convert(const Job& job);
   /// The directory of -d was found missing once the runner was made.
@@ -162,8 +162,10 @@ class Runner {
   void examine_start(LineReader& reader, FileSetup& setup);
   platform::FileHandle open_output(const ByteString& path, const ByteString& input,
                                    TempOutput& temp);
-  /// The whole of a file, read as an input is, failing past `limit` bytes.
-  ByteString read_whole(const ByteString& path, std::size_t limit);
+  /// A disk image for ImageInputs, failing past `limit` bytes: a file that
+  /// can be read at any place is read where it is wanted, any other is read
+  /// whole as an input is.
+  std::unique_ptr<cbm_disk::ImageSource> open_image(const ByteString& path, std::size_t limit);
   /// The first bytes of a file, at most `limit`; `whole` tells whether they
   /// are all of it.
   ByteString read_start(const ByteString& path, std::size_t limit, bool& whole);
@@ -314,9 +316,18 @@ ByteString Runner::read_start(const ByteString& path, std::size_t limit, bool& w
   return bytes;
 }
 
-ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
+std::unique_ptr<cbm_disk::ImageSource> Runner::open_image(const ByteString& path,
+                                                          std::size_t limit) {
+  const platform::FileHandle handle = open_input(path);
+  if (const std::optional<std::uint64_t> size = run_.io.placed_size(handle)) {
+    if (*size > limit) {
+      run_.io.close(handle);
+      fail_on(path, "is larger than any disk image: " + ByteString(cbm_disk::image_sizes_text()));
+    }
+    return placed_image(run_.io, handle, static_cast<std::size_t>(*size));
+  }
   LineReader reader(run_, kCliBlockBytes);
-  reader.attach(open_input(path));
+  reader.attach(handle);
   ByteString bytes;
   for (ByteView block = reader.read_raw(); !block.empty(); block = reader.read_raw()) {
     if (bytes.size() + block.size() > limit) {
@@ -326,13 +337,13 @@ ByteString Runner::read_whole(const ByteString& path, std::size_t limit) {
     end_if_signalled();
   }
   reader.close();
-  return bytes;
+  return std::make_unique<cbm_disk::MemoryImage>(std::move(bytes));
 }
 
 void Runner::attach_input(LineReader& reader, const Job& job, CliFile& file) {
   if (job.member) {
     ByteString kind_name;
-    reader.attach_bytes(images_.bytes_of(*job.member, &kind_name));
+    reader.attach_source(images_.source_of(*job.member, &kind_name));
     if (!kind_name.empty()) file.set_kind_name(kind_name);
     return;
   }

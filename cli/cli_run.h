@@ -111,6 +111,17 @@ class StreamTranslator {
     sink_(bytes);
     return true;
   }
+  /// The size past which spill() sends what a call has made so far.
+  static constexpr std::size_t kSpillBytes = std::size_t{16} * 1024;
+  /// Sends `out` through the sink and empties it once it holds kSpillBytes or
+  /// more, for a conversion whose output outgrows its input by far (rows
+  /// scrolled off by the thousand): what a call makes is then never held
+  /// whole. Returns whether it was sent.
+  bool spill(ByteString& out) const {
+    if (out.size() < kSpillBytes || !to_sink(out)) return false;
+    out.clear();
+    return true;
+  }
 
  private:
   std::function<void(ByteView)> sink_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/run_failure.h"
 #include "formats/cbm_name.h"
 
 namespace {
@@ -35,7 +36,69 @@ ByteString type_named(const DirEntry& e) {
   return name;
 }
 
+class PlacedImage final : public cbm_disk::ImageSource {
+ public:
+  PlacedImage(platform::FileIo& io, platform::FileHandle handle, std::size_t size)
+      : io_(io), handle_(handle), size_(size) {}
+  ~PlacedImage() override { io_.close(handle_); }
+  PlacedImage(const PlacedImage&) = delete;
+  PlacedImage& operator=(const PlacedImage&) = delete;
+
+  std::size_t size() const override { return size_; }
+  void read(std::size_t offset, std::uint8_t* to, std::size_t count) override {
+    while (count > 0) {
+      const platform::IoResult r = io_.read_at(handle_, offset, to, count);
+      if (r.error != platform::DosError::none) {
+        fail(read_error(r.error), Site::input_read, r.error, r.os_error);
+      }
+      // Shorter than it was when it was opened: something else is writing it.
+      if (r.count == 0) fail_file("grew shorter while it was read");
+      offset += r.count;
+      to += r.count;
+      count -= r.count;
+    }
+  }
+
+ private:
+  platform::FileIo& io_;
+  platform::FileHandle handle_;
+  std::size_t size_;
+};
+
+// A file of an image, its chain checked as it is opened; the image is kept
+// while it is read.
+class MemberSource final : public ByteSource {
+ public:
+  MemberSource(std::shared_ptr<const cbm_disk::DiskImage> image, const DirEntry& entry)
+      : image_(std::move(image)), reader_(*image_, entry) {}
+  std::size_t read(std::uint8_t* to, std::size_t size) override { return reader_.read(to, size); }
+
+ private:
+  std::shared_ptr<const cbm_disk::DiskImage> image_;
+  cbm_disk::FileReader reader_;
+};
+
+// The directory's listing, made whole (a line an entry).
+class ListingSource final : public ByteSource {
+ public:
+  explicit ListingSource(ByteString bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(std::uint8_t* to, std::size_t size) override {
+    const std::size_t n = bytes_.copy(reinterpret_cast<char*>(to), size, at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  ByteString bytes_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<cbm_disk::ImageSource> placed_image(platform::FileIo& io,
+                                                    platform::FileHandle handle, std::size_t size) {
+  return std::make_unique<PlacedImage>(io, handle, size);
+}
 
 std::optional<ImageMember> image_member(ByteView operand,
                                         const std::function<bool(const ByteString&)>& exists) {
@@ -55,9 +118,9 @@ std::optional<ImageMember> image_member(ByteView operand,
 const cbm_disk::DiskImage& ImageInputs::image(const ByteString& path) {
   if (image_ && path_ == path) return *image_;
   image_.reset();
-  ByteString bytes = read_(path, kLargestImageBytes);
+  std::unique_ptr<cbm_disk::ImageSource> source = open_(path, kLargestImageBytes);
   try {
-    image_ = std::make_unique<cbm_disk::DiskImage>(std::move(bytes));
+    image_ = std::make_shared<const cbm_disk::DiskImage>(std::move(source));
   } catch (const cbm_disk::ImageFault& fault) {
     fail_file(fault.message, path);
   }
@@ -66,14 +129,26 @@ const cbm_disk::DiskImage& ImageInputs::image(const ByteString& path) {
 }
 
 ByteString ImageInputs::bytes_of(const ImageMember& member, ByteString* kind_name) {
+  const std::unique_ptr<ByteSource> source = source_of(member, kind_name);
+  ByteString bytes;
+  char block[4096];
+  for (;;) {
+    const std::size_t n = source->read(reinterpret_cast<std::uint8_t*>(block), sizeof block);
+    if (n == 0) return bytes;
+    bytes.append(block, n);
+  }
+}
+
+std::unique_ptr<ByteSource> ImageInputs::source_of(const ImageMember& member,
+                                                   ByteString* kind_name) {
   const cbm_disk::DiskImage& disk = image(member.image);
-  const auto read = [&disk, kind_name](const DirEntry& e) {
+  const auto read = [this, kind_name](const DirEntry& e) -> std::unique_ptr<ByteSource> {
     if (kind_name) *kind_name = type_named(e);
-    return disk.read_file(e);
+    return std::make_unique<MemberSource>(image_, e);
   };
   try {
     if (member.entry) return read(disk.entries().at(*member.entry));
-    if (member.name == "$") return disk.listing();
+    if (member.name == "$") return std::make_unique<ListingSource>(disk.listing());
     if (member.name.empty()) fail_file("no file name after the image's ':'");
     const CbmNamePattern pattern = pattern_of(member.name);
     const DirEntry* unreadable = nullptr;

@@ -15,7 +15,10 @@
 
 #include "chars/byte_string.h"
 #include "cli/cli_run.h"
+#include "core/line_reader.h"
 #include "formats/disk_image.h"
+#include "formats/image_source.h"
+#include "platform/platform.h"
 
 /// A file inside a disk image, as an input names it.
 struct ImageMember {
@@ -39,21 +42,38 @@ struct DirectoryMember {
   ByteString output;  ///< DIR/name.txt, kept apart from every other output
 };
 
-/// The images of a run, read once each: the last one is kept.
+/// An image file read where it is wanted (pread), through `io`: it closes
+/// `handle` when it goes. A read that fails, or that finds the file shorter
+/// than `size`, throws the RunFailure of a failed read of the input.
+std::unique_ptr<cbm_disk::ImageSource> placed_image(platform::FileIo& io,
+                                                    platform::FileHandle handle, std::size_t size);
+
+/// The images of a run, opened once each: the last one is kept.
 class ImageInputs {
  public:
+  /// Opens an image (at most `limit` bytes, failing beyond) or throws; the
+  /// runner's own opening, with its failures and signals.
+  using ImageOpener = std::function<std::unique_ptr<cbm_disk::ImageSource>(const ByteString& path,
+                                                                           std::size_t limit)>;
   /// Reads the whole of a file (at most `limit` bytes, failing beyond) or
-  /// throws; the runner's own reading, with its failures and signals.
+  /// throws: the image is then held in memory.
   using WholeFileReader = std::function<ByteString(const ByteString& path, std::size_t limit)>;
-  explicit ImageInputs(WholeFileReader read) : read_(std::move(read)) {}
+  explicit ImageInputs(ImageOpener open) : open_(std::move(open)) {}
+  explicit ImageInputs(WholeFileReader read)
+      : open_([read = std::move(read)](const ByteString& path, std::size_t limit) {
+          return std::make_unique<cbm_disk::MemoryImage>(read(path, limit));
+        }) {}
 
   /// The image at `path`. Throws a RunFailure (fail_file) about the image when it cannot be
   /// read or is none.
   const cbm_disk::DiskImage& image(const ByteString& path);
-  /// The bytes of a member: a file's data or the directory's listing; for a
-  /// file, `kind_name` (when given) is set to its name with its type as the
-  /// extension ("intro.prg"), for what tells a file's kind by its name. Throws
-  /// a RunFailure (fail_file) when there is no such file or it cannot be read.
+  /// The bytes of a member, read as they are wanted: a file's data or the
+  /// directory's listing; for a file, `kind_name` (when given) is set to its
+  /// name with its type as the extension ("intro.prg"), for what tells a
+  /// file's kind by its name. Throws a RunFailure (fail_file) when there is no
+  /// such file or its chain cannot be followed, before any byte is read.
+  std::unique_ptr<ByteSource> source_of(const ImageMember& member, ByteString* kind_name = nullptr);
+  /// All the bytes of source_of at once.
   ByteString bytes_of(const ImageMember& member, ByteString* kind_name = nullptr);
   /// The files of the image `operand` (IMAGE or IMAGE:NAME) that -d converts
   /// into `directory`, each output named by its CBM name with `extension`
@@ -62,9 +82,10 @@ class ImageInputs {
                                                  ByteView extension, std::set<ByteString>& taken);
 
  private:
-  WholeFileReader read_;
+  ImageOpener open_;
   ByteString path_;
-  std::unique_ptr<cbm_disk::DiskImage> image_;
+  // Shared with the sources of its files, which may outlive its turn.
+  std::shared_ptr<const cbm_disk::DiskImage> image_;
 };
 
 /// The largest image (a D81 with its error bytes).

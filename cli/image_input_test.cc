@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "formats/test_disk.h"
+#include "platform/fake_platform.h"
 #include "tests/bytes.h"
 
 namespace {
@@ -117,6 +120,44 @@ TEST_F(ImageInputsTest, NamesTheOutputsOfDirectoryApart) {
   EXPECT_EQ(raw[0].output, "out/hello.prg");
   EXPECT_EQ(raw[1].output, "out/Hi.seq");
   EXPECT_EQ(raw[2].output, "out/help.usr");
+}
+
+}  // namespace
+
+namespace {
+
+// An image file read at its places through the platform: its bytes, a
+// failed read as the input's failed read, and a file cut short while it is
+// read as a failure of its own.
+TEST(PlacedImage, ReadsThroughThePlatformAndFailsAsAnInputDoes) {
+  platform::FakePlatform fake;
+  fake.files["disk.d64"].data = "0123456789";
+  std::unique_ptr<cbm_disk::ImageSource> image =
+      placed_image(fake, fake.open_handle("disk.d64", false), 10);
+  EXPECT_EQ(image->size(), 10u);
+  std::uint8_t got[4] = {};
+  image->read(3, got, 4);
+  EXPECT_EQ(ByteString(reinterpret_cast<const char*>(got), 4), "3456");
+
+  fake.files["disk.d64"].read_fails_after = 8;
+  try {
+    image->read(6, got, 4);
+    ADD_FAILURE() << "a failed read was not told";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.site, Site::input_read);
+    EXPECT_EQ(failure.cause, DosError::io_error);
+  }
+
+  fake.files["disk.d64"].read_fails_after = std::numeric_limits<std::size_t>::max();
+  fake.files["disk.d64"].data = "01234";
+  try {
+    image->read(3, got, 4);
+    ADD_FAILURE() << "a file cut short was not told";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.message, "grew shorter while it was read");
+  }
+  image.reset();
+  EXPECT_EQ(fake.open_handles(), 0u) << "the image closes its file";
 }
 
 }  // namespace

@@ -169,6 +169,12 @@ void LineReader::attach_bytes(ByteString bytes) {
   open_ = true;
 }
 
+void LineReader::attach_source(std::unique_ptr<ByteSource> source) {
+  source_ = std::move(source);
+  from_memory_ = true;
+  open_ = true;
+}
+
 void LineReader::opened(platform::FileHandle handle) {
   handle_ = handle;
   open_ = true;
@@ -178,6 +184,10 @@ void LineReader::opened(platform::FileHandle handle) {
 platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
   if (!from_memory_) return run_.io.read(handle_, to, size);
   platform::IoResult result;
+  if (source_) {
+    result.count = source_->read(to, size);
+    return result;
+  }
   result.count = std::min(size, memory_.size() - memory_pos_);
   std::memcpy(to, memory_.data() + memory_pos_, result.count);
   memory_pos_ += result.count;

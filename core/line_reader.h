@@ -19,6 +19,16 @@ class ReadObserver {
   ~ReadObserver() = default;
 };
 
+/// Bytes read in order from somewhere other than a file of the platform (a
+/// file inside a disk image, read from the image as it is wanted).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Up to `size` of the next bytes into `to`; 0 at the end. Throws its
+  /// RunFailure when it cannot.
+  virtual std::size_t read(std::uint8_t* to, std::size_t size) = 0;
+};
+
 /// Reads the input file line by line, through one block (512 bytes unless told
 /// otherwise). CR LF and a lone CR end a line; a lone LF, and a CR right after it,
 /// are data, unless the reader is told that LF ends a line too; NUL bytes are
@@ -50,6 +60,8 @@ class LineReader final {
   /// Reads `bytes` from memory in place of a file (a file taken out of a disk
   /// image), block by block as a file of them would be read.
   void attach_bytes(ByteString bytes);
+  /// Reads from `source` in place of a file, as attach_bytes reads memory.
+  void attach_source(std::unique_ptr<ByteSource> source);
   /// From now on a lone LF ends a line too, as a CR does (LF after CR still
   /// belongs to the CR's line end).
   void set_lf_ends_line(bool lf_ends_line) { lf_ends_line_ = lf_ends_line; }
@@ -226,8 +238,10 @@ class LineReader final {
   void mark_stops();
   /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
   platform::IoResult read_into(std::uint8_t* to, std::size_t size);
-  /// The bytes of attach_bytes, and how far they have been read.
+  /// The bytes of attach_bytes, and how far they have been read; or the
+  /// source of attach_source.
   ByteString memory_;
   std::size_t memory_pos_ = 0;
+  std::unique_ptr<ByteSource> source_;
   bool from_memory_ = false;
 };

@@ -1,6 +1,8 @@
 #include "formats/disk_image.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "formats/cbm_name.h"
@@ -66,13 +68,18 @@ bool has_image_extension(ByteView path) {
   return ext.substr(1) == "64" || ext.substr(1) == "71" || ext.substr(1) == "81";
 }
 
-DiskImage::DiskImage(ByteString bytes) : bytes_(std::move(bytes)) {
+DiskImage::DiskImage(ByteString bytes)
+    : DiskImage(std::make_unique<MemoryImage>(std::move(bytes))) {}
+
+DiskImage::DiskImage(std::unique_ptr<ImageSource> source)
+    : source_(std::move(source)), cache_(*source_, source_->size() / 256) {
+  const std::size_t size = source_->size();
   const Layout* layout = nullptr;
   for (const Layout& l : kLayouts) {
-    if (bytes_.size() == l.sectors * (l.errors ? 257 : 256)) layout = &l;
+    if (size == l.sectors * (l.errors ? 257 : 256)) layout = &l;
   }
   if (!layout) {
-    throw ImageFault{"is " + std::to_string(bytes_.size()) +
+    throw ImageFault{"is " + std::to_string(size) +
                      " bytes, not the size of a disk image: " + ByteString(image_sizes_text())};
   }
   kind_ = layout->kind;
@@ -85,12 +92,33 @@ DiskImage::DiskImage(ByteString bytes) : bytes_(std::move(bytes)) {
     start += static_cast<std::size_t>(sectors_in(t));
   }
   const bool d81 = kind_ == ImageKind::d81;
-  const std::uint8_t* header = d81 ? sector_data(40, 0) : sector_data(18, 0);
+  // The header and the BAM are looked at again and again: they are kept.
+  std::vector<std::pair<int, int>> kept = {{18, 0}};
+  if (kind_ == ImageKind::d71) kept.emplace_back(53, 0);
+  if (d81) kept = {{40, 0}, {40, 1}, {40, 2}};
+  for (const auto& [track, sector] : kept) {
+    SystemSector& s = system_.emplace_back();
+    s.track = track;
+    s.sector = sector;
+    source_->read(sector_index(track, sector) * 256, s.bytes.data(), s.bytes.size());
+  }
+  if (has_errors_) {
+    errors_.resize(total_sectors_);
+    source_->read(total_sectors_ * 256, errors_.data(), errors_.size());
+  }
+  const std::uint8_t* header = d81 ? system_sector(40, 0) : system_sector(18, 0);
   const std::size_t name_at = d81 ? 0x04 : 0x90;
   const std::size_t id_at = d81 ? 0x16 : 0xA2;
   for (std::size_t i = 0; i < 16; ++i) disk_name_[i] = static_cast<char>(header[name_at + i]);
   for (std::size_t i = 0; i < 5; ++i) disk_id_[i] = static_cast<char>(header[id_at + i]);
   read_directory();
+}
+
+const std::uint8_t* DiskImage::system_sector(int track, int sector) const {
+  for (const SystemSector& s : system_) {
+    if (s.track == track && s.sector == sector) return s.bytes.data();
+  }
+  return sector_data(track, sector);  // not reached: the BAM's sectors are all kept
 }
 
 int DiskImage::sectors_in(int track) const {
@@ -104,7 +132,7 @@ ByteString DiskImage::where(int track, int sector) const {
 
 int DiskImage::sector_error(int track, int sector) const {
   if (!has_errors_) return 0;
-  const auto code = to_byte(bytes_[total_sectors_ * 256 + sector_index(track, sector)]);
+  const std::uint8_t code = errors_[sector_index(track, sector)];
   // 0 (no information) and 1 read well; the others are the drive's errors 20-29
   // (2-11) and 74, drive not ready (15).
   if (code <= 1) return 0;
@@ -131,7 +159,17 @@ void DiskImage::read_directory() {
                        " is marked unreadable in the error bytes (drive error " +
                        std::to_string(error) + ")"};
     }
-    const std::uint8_t* data = sector_data(track, sector);
+    // Read past the cache, which is made for the files' data when the first
+    // of them is read: made then, it stays above the buffers of each file's
+    // conversion in the heap, which are then given back to it and not to the
+    // system at the end of every file, to be asked for again for the next.
+    std::array<std::uint8_t, 256> sector_bytes{};
+    const std::uint8_t* data = sector_bytes.data();
+    if (const std::uint8_t* all = source_->bytes()) {
+      data = all + at * 256;
+    } else {
+      source_->read(at * 256, sector_bytes.data(), sector_bytes.size());
+    }
     for (std::size_t slot = 0; slot < 8; ++slot) {
       const std::uint8_t* e = data + slot * 32;
       if (e[2] == 0) continue;  // an empty or scratched entry
@@ -163,12 +201,12 @@ unsigned DiskImage::bam_count(int track) const {
   const auto t = static_cast<std::size_t>(track);
   switch (kind_) {
     case ImageKind::d64:
-      return sector_data(18, 0)[4 * t];
+      return system_sector(18, 0)[4 * t];
     case ImageKind::d71:
-      return t <= 35 ? sector_data(18, 0)[4 * t] : sector_data(18, 0)[0xDD + t - 36];
+      return t <= 35 ? system_sector(18, 0)[4 * t] : system_sector(18, 0)[0xDD + t - 36];
     case ImageKind::d81:
-      return t <= 40 ? sector_data(40, 1)[0x10 + 6 * (t - 1)]
-                     : sector_data(40, 2)[0x10 + 6 * (t - 41)];
+      return t <= 40 ? system_sector(40, 1)[0x10 + 6 * (t - 1)]
+                     : system_sector(40, 2)[0x10 + 6 * (t - 41)];
   }
   return 0;
 }
@@ -179,13 +217,13 @@ const std::uint8_t* DiskImage::bam_map(int track) const {
     case ImageKind::d64:
       break;
     case ImageKind::d71:
-      if (t > 35) return sector_data(53, 0) + 3 * (t - 36);
+      if (t > 35) return system_sector(53, 0) + 3 * (t - 36);
       break;
     case ImageKind::d81:
-      return t <= 40 ? sector_data(40, 1) + 0x10 + 6 * (t - 1) + 1
-                     : sector_data(40, 2) + 0x10 + 6 * (t - 41) + 1;
+      return t <= 40 ? system_sector(40, 1) + 0x10 + 6 * (t - 1) + 1
+                     : system_sector(40, 2) + 0x10 + 6 * (t - 41) + 1;
   }
-  return sector_data(18, 0) + 4 * t + 1;
+  return system_sector(18, 0) + 4 * t + 1;
 }
 
 bool DiskImage::bam_marks_free(int track, int sector) const {
@@ -225,12 +263,12 @@ unsigned DiskImage::blocks_free() const {
   return free;
 }
 
-ByteString DiskImage::read_file(const DirEntry& entry) const {
+DiskImage::Chain DiskImage::file_chain(const DirEntry& entry) const {
   // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal put before a string.
   ByteString name(1, '"');
   name += shown_cbm_name(entry.visible_name());
   name += '"';
-  ByteString data;
+  Chain chain;
   int track = entry.track;
   int sector = entry.sector;
   std::vector<bool> seen(total_sectors_, false);
@@ -252,17 +290,53 @@ ByteString DiskImage::read_file(const DirEntry& entry) const {
                        ", which the BAM marks free"};
     }
     const std::uint8_t* block = sector_data(track, sector);
-    const auto* bytes = reinterpret_cast<const char*>(block);
+    chain.sectors.push_back(static_cast<std::uint16_t>(at));
     if (block[0] == 0) {
       // The last sector: its second byte is the place of its last byte of data.
-      if (block[1] >= 2) data.append(bytes + 2, block[1] - 1u);
+      chain.last_end = block[1];
       break;
     }
-    data.append(bytes + 2, 254);
     track = block[0];
     sector = block[1];
   }
+  return chain;
+}
+
+ByteString DiskImage::read_file(const DirEntry& entry) const {
+  FileReader reader(*this, entry);
+  ByteString data(reader.size(), '\0');
+  const std::size_t got = reader.read(reinterpret_cast<std::uint8_t*>(data.data()), data.size());
+  data.resize(got);
   return data;
+}
+
+FileReader::FileReader(const DiskImage& image, const DirEntry& entry)
+    : image_(image), chain_(image.file_chain(entry)) {
+  if (!chain_.sectors.empty()) {
+    size_ = (chain_.sectors.size() - 1) * 254 + (chain_.last_end >= 2 ? chain_.last_end - 1u : 0);
+  }
+}
+
+std::size_t FileReader::read(std::uint8_t* to, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count && next_ < chain_.sectors.size()) {
+    // The data of a sector follows its link; the last one's ends where the
+    // chain said when it was followed.
+    const bool last = next_ + 1 == chain_.sectors.size();
+    const std::size_t data = last ? (chain_.last_end >= 2 ? chain_.last_end - 1u : 0) : 254;
+    const std::size_t n = std::min(count - done, data - in_sector_);
+    if (n > 0) {
+      const std::uint8_t* block = image_.cache_.sector(chain_.sectors[next_]);
+      std::memcpy(to + done, block + 2 + in_sector_, n);
+    }
+    done += n;
+    in_sector_ += n;
+    if (in_sector_ == data) {
+      ++next_;
+      in_sector_ = 0;
+    }
+  }
+  return done;
 }
 
 ByteString DiskImage::listing() const {

@@ -4,7 +4,9 @@
 // listed, and every file in it read; the reader may refuse any of it with an
 // ImageFault, but it must never read outside the image, never walk a chain for
 // ever, and never give more data than the disk holds. The names of the
-// directory also go through the name pattern and the Linux file names.
+// directory also go through the name pattern and the Linux file names. The
+// image is opened a second time as a file is, read a block of sectors at a
+// time (never shown whole): it must give the same entries, files and faults.
 //
 // Input layout: the first byte picks the layout (its value modulo 10: D64 of
 // 35, 40 and 42 tracks, D71, D81, each without and with error bytes), then up
@@ -16,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "formats/cbm_name.h"
@@ -41,6 +45,49 @@ void check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "disk_image_fuzz: %s\n", what);
     std::abort();
+  }
+}
+
+// The image read a piece at a time, as from a file, each read inside it.
+class ReadSource final : public cbm_disk::ImageSource {
+ public:
+  explicit ReadSource(const std::string& bytes) : bytes_(bytes) {}
+  std::size_t size() const override { return bytes_.size(); }
+  void read(std::size_t offset, std::uint8_t* to, std::size_t count) override {
+    check(offset <= bytes_.size() && count <= bytes_.size() - offset, "a read outside the image");
+    std::memcpy(to, bytes_.data() + offset, count);
+  }
+
+ private:
+  const std::string& bytes_;
+};
+
+// What an image gives: its listing (or the fault of its BAM), then each
+// file's bytes or fault, one after another.
+std::string everything_of(const cbm_disk::DiskImage& disk) {
+  std::string all;
+  try {
+    all += disk.listing();
+  } catch (const cbm_disk::ImageFault& fault) {
+    all += "fault: " + fault.message;
+  }
+  for (const cbm_disk::DirEntry& entry : disk.entries()) {
+    all += '\n';
+    try {
+      all += disk.read_file(entry);
+    } catch (const cbm_disk::ImageFault& fault) {
+      all += "fault: " + fault.message;
+    }
+  }
+  return all;
+}
+
+// What opening the image gives: everything_of, or the fault of the opening.
+std::string opened(const std::function<cbm_disk::DiskImage()>& open) {
+  try {
+    return everything_of(open());
+  } catch (const cbm_disk::ImageFault& fault) {
+    return "fault: " + fault.message;
   }
 }
 
@@ -88,5 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const cbm_disk::ImageFault& fault) {
     check(!fault.message.empty(), "a fault without a message");
   }
+  check(opened([&] { return cbm_disk::DiskImage(image); }) ==
+            opened([&] { return cbm_disk::DiskImage(std::make_unique<ReadSource>(image)); }),
+        "the image read in blocks gives other than the image in memory");
   return 0;
 }

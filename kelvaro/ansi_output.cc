@@ -47,8 +47,11 @@ class AnsiScreen final : public StreamTranslator, public cbm_screen::ScrollObser
     writer_.finish(out_);
     return counted();
   }
+  // Sent on through the sink once they add up to a block: a run of
+  // cursor-downs makes a row of output for each byte of input.
   void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset set) override {
     write(row, set);
+    spill(out_);
   }
 
  private:

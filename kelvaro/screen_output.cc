@@ -85,7 +85,10 @@ class ScreenStart {
   CliFile& file_;
 };
 
-class TextScreen final : public StreamTranslator {
+// The rows that scroll off are written as they go, through the sink once
+// they add up to a block, so that a run of cursor-downs (a row of output for
+// each byte of input) is never held whole.
+class TextScreen final : public StreamTranslator, public cbm_screen::ScrollObserver {
  public:
   TextScreen(const ScreenStart& start, ColourChoice colour, int background, CliFile& file)
       : start_(start), colour_(colour), background_(background), file_(file) {}
@@ -100,15 +103,22 @@ class TextScreen final : public StreamTranslator {
     out_.clear();
     // The character set is chosen from the first bytes there are.
     if (!screen_ && bytes.empty()) return {};
-    if (!screen_) screen_.emplace(start_.shape_for(bytes), &*renderer_);
+    if (!screen_) screen_.emplace(start_.shape_for(bytes), this);
     screen_->print(as_bytes(bytes));
     return counted(out_);
   }
   ByteView finish() override {
     out_.clear();
-    if (!screen_) screen_.emplace(start_.shape_for({}), &*renderer_);
+    if (!screen_) screen_.emplace(start_.shape_for({}), this);
     renderer_->finish(*screen_);
     return counted(out_);
+  }
+  void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset set) override {
+    renderer_->scrolled_off(row, set);
+    if (out_.size() >= kSpillBytes && has_sink()) {
+      counted(out_);
+      spill(out_);
+    }
   }
 
  private:
@@ -214,12 +224,16 @@ class PictureScreen final : public StreamTranslator {
   ByteView finish() override {
     start_screen({});
     rows_.finish(*screen_);
+    // The picture is drawn a line at a time and its file goes out in pieces
+    // as it is compressed: neither is held whole.
+    cbm_screen::PngSink sink;
+    if (has_sink()) sink = [this](std::string_view piece) { to_sink(piece); };
     if (kept_) {
       const std::vector<cbm_screen::PictureRow> rows = kept_->rows_with(*screen_);
-      out_ =
-          cbm_screen::encode_png(cbm_screen::draw_picture(rows, screen_->width(), *font_, style_));
+      cbm_screen::PictureLines lines(rows, screen_->width(), *font_, style_);
+      out_ = cbm_screen::encode_png(lines, sink);
     } else {
-      out_ = cbm_screen::render_png(*screen_, *font_, style_);
+      out_ = cbm_screen::render_png(*screen_, *font_, style_, sink);
     }
     return out_;
   }

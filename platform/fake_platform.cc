@@ -175,6 +175,23 @@ IoResult FakePlatform::read(FileHandle h, std::uint8_t* buffer, std::size_t size
   return {n, DosError::none};
 }
 
+std::optional<std::uint64_t> FakePlatform::placed_size(FileHandle h) {
+  const FakeFile& f = files.at(handle(h).name);
+  if (f.device || f.pipe) return std::nullopt;
+  return f.data.size();
+}
+
+IoResult FakePlatform::read_at(FileHandle h, std::uint64_t offset, std::uint8_t* buffer,
+                               std::size_t size) {
+  const FakeFile& f = files.at(handle(h).name);
+  if (fails_now(FakeCall::read)) return {0, countdown.error};
+  if (offset + size > f.read_fails_after) return {0, f.read_error};
+  const std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, f.data.size()));
+  const std::size_t n = std::min(size, f.data.size() - at);
+  std::copy_n(f.data.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
+  return {n, DosError::none};
+}
+
 IoResult FakePlatform::write(FileHandle h, const std::uint8_t* data, std::size_t size) {
   ++write_calls;
   Open& o = handle(h);

@@ -186,6 +186,11 @@ class FakePlatform final : public Platform {
   bool reads_may_wait(FileHandle handle) override;
   DosError set_raw(FileHandle handle) override;
   IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
+  /// A file that is neither a device nor a pipe; its reads at a place fail as
+  /// its reads in order do (read_fails_after, the countdown's read).
+  std::optional<std::uint64_t> placed_size(FileHandle handle) override;
+  IoResult read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                   std::size_t size) override;
   IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
   /// As the real platform: a file created by this run and not yet written to
   /// is left alone while it is empty.

@@ -169,6 +169,23 @@ IoResult PosixFiles::read(FileHandle handle, std::uint8_t* buffer, std::size_t s
   return {static_cast<std::size_t>(n), DosError::none};
 }
 
+std::optional<std::uint64_t> PosixFiles::placed_size(FileHandle handle) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+IoResult PosixFiles::read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                             std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return {static_cast<std::size_t>(n), DosError::none};
+    // A read of a disk file is not left waiting: a signal that cuts it short
+    // is seen by the caller's own checks, and the read is made again.
+    if (errno != EINTR) return {0, dos_error_from_errno(errno), errno};
+  }
+}
+
 IoResult PosixFiles::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {

@@ -33,6 +33,9 @@ class PosixFiles {
   /// Whether the handle is a regular file of no bytes.
   static bool is_empty(FileHandle handle);
   static IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size);
+  static std::optional<std::uint64_t> placed_size(FileHandle handle);
+  static IoResult read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                          std::size_t size);
   static IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size);
   static DosError truncate_here(FileHandle handle);
   static DosError seek_end(FileHandle handle);

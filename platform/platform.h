@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "failure/failure.h"
@@ -161,6 +162,14 @@ class FileIo {
   virtual DosError set_raw(FileHandle handle) = 0;
   /// Reads up to `size` bytes; count 0 and no error at the end of the file.
   virtual IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) = 0;
+  /// The size of a file that can be read at any place (a regular file, for
+  /// read_at), or nothing for one read only in order (a pipe, a terminal, a
+  /// device).
+  virtual std::optional<std::uint64_t> placed_size(FileHandle handle) = 0;
+  /// Reads up to `size` bytes from `offset` of such a file, its position left
+  /// as it was; count 0 and no error from its end on.
+  virtual IoResult read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                           std::size_t size) = 0;
   /// Writes `size` bytes. When the device is full the count is what it took and
   /// the error is disk_full; any other refusal has its own error.
   virtual IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;

@@ -44,6 +44,13 @@ class PosixPlatform final : public Platform {
   bool reads_may_wait(FileHandle handle) override;
   DosError set_raw(FileHandle handle) override;
   IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
+  std::optional<std::uint64_t> placed_size(FileHandle handle) override {
+    return PosixFiles::placed_size(handle);
+  }
+  IoResult read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                   std::size_t size) override {
+    return PosixFiles::read_at(handle, offset, buffer, size);
+  }
   IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
     unwritten_.erase(handle);
     return PosixFiles::write(handle, data, size);

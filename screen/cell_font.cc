@@ -80,6 +80,10 @@ FT_UInt glyph_index(FT_Face face, char32_t c) {
 struct CellFont::Faces {
   FT_Library library = nullptr;
   std::vector<FT_Face> faces;
+  /// The fonts that fill in the first one's gaps, opened when the first
+  /// glyph it lacks is asked for: most screens need none of them, and a font
+  /// as large as Unifont costs memory to have open.
+  std::vector<std::string> later;
   ~Faces() {
     for (FT_Face f : faces) FT_Done_Face(f);
     if (library) FT_Done_FreeType(library);
@@ -188,6 +192,22 @@ FT_Error tables_whole(FT_Face face) {
   return 0;
 }
 
+// Opens the font of `file` at its size and checks it whole; null, with the
+// error in `e`, when it cannot be.
+FT_Face open_face(FT_Library library, const std::string& file, FT_Error& e) {
+  FT_Face face = nullptr;
+  e = FT_New_Face(library, file.c_str(), 0, &face);
+  if (e != 0) return nullptr;
+  e = choose_size(face);
+  // FreeType reads a font's tables only as glyphs are asked for: a font
+  // cut short would draw blanks from where it ends.
+  if (e == 0) e = tables_whole(face);
+  if (e == 0) e = FT_Load_Glyph(face, FT_Get_Char_Index(face, U'A'), FT_LOAD_RENDER);
+  if (e == 0) return face;
+  FT_Done_Face(face);
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<CellFont> CellFont::open(const std::vector<std::string>& files, int size) {
@@ -195,25 +215,23 @@ std::unique_ptr<CellFont> CellFont::open(const std::vector<std::string>& files, 
   if (const FT_Error e = FT_Init_FreeType(&faces->library)) {
     fail_file("FreeType cannot start: " + freetype_words(e));
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    FT_Face face = nullptr;
-    FT_Error e = FT_New_Face(faces->library, files[i].c_str(), 0, &face);
-    if (e == 0) {
-      e = choose_size(face);
-      // FreeType reads a font's tables only as glyphs are asked for: a font
-      // cut short would draw blanks from where it ends.
-      if (e == 0) e = tables_whole(face);
-      if (e == 0) e = FT_Load_Glyph(face, FT_Get_Char_Index(face, U'A'), FT_LOAD_RENDER);
-      if (e != 0) FT_Done_Face(face);
-    }
-    if (e != 0) {
-      // Only the first font must be there; the others fill in its gaps.
-      if (i == 0) fail_file("the font " + freetype_words(e), files[i]);
-      continue;
-    }
-    faces->faces.push_back(face);
-  }
+  // Only the first font must be there; the others fill in its gaps.
+  FT_Error e = 0;
+  if (files.empty()) fail_file("no font to draw with");
+  FT_Face first = open_face(faces->library, files.front(), e);
+  if (!first) fail_file("the font " + freetype_words(e), files.front());
+  faces->faces.push_back(first);
+  faces->later.assign(files.begin() + 1, files.end());
   return std::unique_ptr<CellFont>(new CellFont(std::move(faces), size));
+}
+
+void CellFont::open_later_fonts() {
+  // A font that cannot be opened is left out, as if it were not installed.
+  for (const std::string& file : faces_->later) {
+    FT_Error e = 0;
+    if (FT_Face face = open_face(faces_->library, file, e)) faces_->faces.push_back(face);
+  }
+  faces_->later.clear();
 }
 
 CellFont::CellFont(std::unique_ptr<Faces> faces, int size)
@@ -305,6 +323,7 @@ CellFont::Bitmap CellFont::draw_fine(char32_t c) {
   Bitmap cell(static_cast<std::size_t>(n * n), 0);
   FT_Face face = faces_->faces.front();
   FT_UInt index = 0;
+  if (!faces_->later.empty() && glyph_index(face, c) == 0) open_later_fonts();
   for (FT_Face f : faces_->faces) {
     if ((index = glyph_index(f, c)) != 0) {
       face = f;

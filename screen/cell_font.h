@@ -41,6 +41,8 @@ class CellFont {
   Bitmap draw(char32_t c);
   /// The glyph of `c` on the fine grid of 16 by 16, its box stretched over it.
   Bitmap draw_fine(char32_t c);
+  /// Opens the fonts after the first, for a glyph the first lacks.
+  void open_later_fonts();
   /// Whether pixel (mx, my) of the machine, 2 by 2 pixels of `fine`, is ink.
   static std::uint8_t half_block_ink(const Bitmap& fine, int mx, int my);
 

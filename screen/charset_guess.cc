@@ -1,6 +1,6 @@
 #include "screen/charset_guess.h"
 
-#include <string>
+#include <cstddef>
 
 #include "chars/cbm_codes.h"
 #include "chars/cbm_palette.h"
@@ -24,20 +24,42 @@ Kind kind_of(std::uint8_t b) {
   return Kind::word_end;
 }
 
-// Whether `run` (its letters as 'u' and 's', their codes in `letters`) is a
-// graphic of the graphics set: a shifted letter alone, or a row of three or
-// more of one shifted letter (a line).
-bool graphic_run(const std::string& run, const std::string& letters) {
-  if (run == "s") return true;
-  return run.size() >= 3 && run.find('u') == std::string::npos &&
-         letters.find_first_not_of(letters[0]) == std::string::npos;
+// What the scoring needs of a run of letters (a word), kept as it is read
+// rather than the run itself, which may be as long as the bytes looked at.
+struct LetterRun {
+  std::size_t size = 0;
+  bool first_shifted = false;
+  bool later_shifted = false;  // a shifted letter after the first
+  bool unshifted = false;
+  std::uint8_t first_code = 0;  // the first letter's code folded to one case
+  bool one_letter = true;       // every letter that one, in either case
+
+  void add(std::uint8_t b, bool shifted) {
+    const auto code = static_cast<std::uint8_t>(b & 0x1F);
+    if (size == 0) {
+      first_shifted = shifted;
+      first_code = code;
+    } else {
+      later_shifted = later_shifted || shifted;
+      one_letter = one_letter && code == first_code;
+    }
+    unshifted = unshifted || !shifted;
+    ++size;
+  }
+};
+
+// Whether `run` is a graphic of the graphics set: a shifted letter alone, or a
+// row of three or more of one shifted letter (a line).
+bool graphic_run(const LetterRun& run) {
+  if (run.size == 1 && run.first_shifted) return true;
+  return run.size >= 3 && !run.unshifted && run.one_letter;
 }
 
 // Points for one run of letters.
-void score_run(const std::string& run, const std::string& letters, CharsetGuess& guess) {
-  if (run.size() >= 3 && run[0] == 's' && run.find('s', 1) == std::string::npos) {
+void score_run(const LetterRun& run, CharsetGuess& guess) {
+  if (run.size >= 3 && run.first_shifted && !run.later_shifted) {
     guess.text_points += 2;  // a capitalised word
-  } else if (graphic_run(run, letters)) {
+  } else if (graphic_run(run)) {
     ++guess.graphics_points;
   }
 }
@@ -47,12 +69,10 @@ void score_run(const std::string& run, const std::string& letters, CharsetGuess&
 CharsetGuess guess_charset(std::span<const std::uint8_t> bytes) {
   CharsetGuess guess;
   bool letter_seen = false;
-  std::string run;      // the letters of the word being read, as 'u' and 's'
-  std::string letters;  // and as their codes folded to one case
+  LetterRun run;  // the letters of the word being read
   auto end_run = [&] {
-    if (!run.empty()) score_run(run, letters, guess);
-    run.clear();
-    letters.clear();
+    if (run.size != 0) score_run(run, guess);
+    run = LetterRun{};
   };
   for (const std::uint8_t b : bytes) {
     const Kind kind = kind_of(b);
@@ -64,8 +84,7 @@ CharsetGuess guess_charset(std::span<const std::uint8_t> bytes) {
     if (kind == Kind::pass_over) continue;
     if (kind == Kind::unshifted || kind == Kind::shifted) {
       letter_seen = true;
-      run += kind == Kind::unshifted ? 'u' : 's';
-      letters += static_cast<char>(b & 0x1F);
+      run.add(b, kind == Kind::shifted);
       continue;
     }
     end_run();

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <new>
 
@@ -24,52 +25,85 @@ std::vector<PictureRow> screen_rows(const Screen& screen) {
   return rows;
 }
 
+PictureLines::PictureLines(std::span<const PictureRow> rows, int columns, CellFont& font,
+                           const PictureStyle& style)
+    : rows_(rows),
+      columns_(columns),
+      font_(font),
+      style_(style),
+      aspect_(pixel_aspect(columns)),
+      left_(kBorderWidth * style.scale * aspect_),
+      top_(kBorderHeight * style.scale * aspect_),
+      cell_height_(font.size() * aspect_) {
+  const PictureSize size = picture_size(columns, static_cast<long long>(rows.size()), style);
+  width_ = static_cast<int>(size.width);
+  height_ = static_cast<int>(size.height);
+}
+
+void PictureLines::take_row(std::size_t r) {
+  const PictureRow& row = rows_[r];
+  const std::size_t cells =
+      std::min(static_cast<std::size_t>(std::max(columns_, 0)), row.cells.size());
+  glyphs_.resize(cells);
+  inks_.resize(cells);
+  papers_.resize(cells);
+  for (std::size_t c = 0; c < cells; ++c) {
+    const Cell& cl = row.cells[c];
+    inks_[c] = static_cast<std::uint8_t>(cl.reverse() ? style_.background : cl.colour);
+    papers_[c] = static_cast<std::uint8_t>(cl.reverse() ? cl.colour : style_.background);
+    // The glyphs are kept by the font, each where it was first made.
+    glyphs_[c] = &font_.glyph(cell_unicode(cl.code, row.set));
+  }
+  taken_ = r;
+}
+
+void PictureLines::line(int y, std::uint8_t* out) {
+  const auto width = static_cast<std::size_t>(width_);
+  std::fill(out, out + width, static_cast<std::uint8_t>(style_.border));
+  const long long inside = static_cast<long long>(y) - top_;
+  if (inside < 0 || inside >= static_cast<long long>(rows_.size()) * cell_height_) return;
+  const auto r = static_cast<std::size_t>(inside / cell_height_);
+  if (r != taken_) take_row(r);
+  // Each row of the glyph `aspect` times, for pixels that tall.
+  const int cell = font_.size();
+  const auto glyph_row = static_cast<std::size_t>(inside % cell_height_ / aspect_ * cell);
+  std::uint8_t* at = out + left_;
+  for (std::size_t c = 0; c < glyphs_.size(); ++c, at += cell) {
+    const std::uint8_t* in = glyphs_[c]->data() + glyph_row;
+    const std::uint8_t ink = inks_[c];
+    const std::uint8_t paper = papers_[c];
+    for (int x = 0; x < cell; ++x) at[x] = in[x] ? ink : paper;
+  }
+}
+
 IndexedPicture draw_picture(std::span<const PictureRow> rows, int columns, CellFont& font,
                             const PictureStyle& style) {
-  const int cell = font.size();
-  const int aspect = pixel_aspect(columns);
-  const int left = kBorderWidth * style.scale * aspect;
-  const int top = kBorderHeight * style.scale * aspect;
-  const int cell_height = cell * aspect;
-  const PictureSize size = picture_size(columns, static_cast<long long>(rows.size()), style);
+  PictureLines lines(rows, columns, font, style);
   IndexedPicture picture;
-  picture.width = static_cast<int>(size.width);
-  picture.height = static_cast<int>(size.height);
+  picture.width = lines.width();
+  picture.height = lines.height();
   const auto width = static_cast<std::size_t>(picture.width);
-  picture.pixels.assign(width * static_cast<std::size_t>(picture.height),
-                        static_cast<std::uint8_t>(style.border));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const PictureRow& row = rows[r];
-    for (int c = 0; c < columns && c < static_cast<int>(row.cells.size()); ++c) {
-      const Cell& cl = row.cells[static_cast<std::size_t>(c)];
-      const auto ink = static_cast<std::uint8_t>(cl.reverse() ? style.background : cl.colour);
-      const auto paper = static_cast<std::uint8_t>(cl.reverse() ? cl.colour : style.background);
-      const CellFont::Bitmap& glyph = font.glyph(cell_unicode(cl.code, row.set));
-      std::uint8_t* out =
-          picture.pixels.data() +
-          (static_cast<std::size_t>(top) + r * static_cast<std::size_t>(cell_height)) * width +
-          static_cast<std::size_t>(left + c * cell);
-      // Each row of the glyph `aspect` times, for pixels that tall.
-      for (int y = 0; y < cell_height; ++y, out += width) {
-        const std::uint8_t* in = glyph.data() + static_cast<std::size_t>(y / aspect * cell);
-        for (int x = 0; x < cell; ++x) out[x] = in[x] ? ink : paper;
-      }
-    }
+  picture.pixels.resize(width * static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    lines.line(y, picture.pixels.data() + static_cast<std::size_t>(y) * width);
   }
   return picture;
 }
 
 namespace {
 
+// How big the compressed file grows before a piece of it goes to the sink.
+constexpr std::size_t kPiece = std::size_t{16} * 1024;
+
 // libpng's callbacks. An error leaves libpng by its longjmp, back into
 // write_rows; nothing between them has a destructor to skip.
-struct PngSink {
+struct PngOutput {
   std::string* out;
   std::string* error;
 };
 
 void append_output(png_structp png, png_bytep data, png_size_t length) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  auto* sink = static_cast<PngOutput*>(png_get_io_ptr(png));
   bool appended = true;
   try {
     sink->out->append(reinterpret_cast<const char*>(data), length);
@@ -82,67 +116,112 @@ void append_output(png_structp png, png_bytep data, png_size_t length) {
 void flush_nothing(png_structp) {}
 
 void keep_error(png_structp png, png_const_charp message) {
-  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  auto* sink = static_cast<PngOutput*>(png_get_error_ptr(png));
   sink->error->assign(message);
   png_longjmp(png, 1);
 }
 
 void ignore_warning(png_structp, png_const_charp) {}
 
-// The picture's rows, two pixels a byte (16 colours need 4 bits), into libpng,
-// which compresses them as they come. `row` holds one packed row.
-bool write_rows(png_structp png, png_infop info, const IndexedPicture& picture,
-                const png_color* palette, png_bytep row) {
+// The writer and its info, destroyed however encode_png is left.
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
+// Starts the file: its header and palette.
+bool write_start(png_structp png, png_infop info, int width, int height) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 16);
-  // A picture in a palette compresses best unfiltered, as libpng advises.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  const std::uint8_t* pixel = picture.pixels.data();
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; x += 2, pixel += 2) {
-      const int right = x + 1 < picture.width ? pixel[1] : 0;
-      row[x / 2] = static_cast<png_byte>(pixel[0] << 4 | right);
-    }
-    if (picture.width % 2 != 0) --pixel;
-    png_write_row(png, row);
-  }
-  png_write_end(png, info);
-  return true;
-}
-
-}  // namespace
-
-std::string encode_png(const IndexedPicture& picture) {
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
     const cbm_palette::Rgb rgb = cbm_palette::kColours[static_cast<std::size_t>(i)].rgb;
     palette[i] = {rgb.r, rgb.g, rgb.b};
   }
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 16);
+  // A picture in a palette compresses best unfiltered, as libpng advises.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  return true;
+}
+
+// Two pixels a byte: 16 colours need 4 bits.
+void pack_line(const std::uint8_t* pixel, int width, png_bytep packed) {
+  for (int x = 0; x < width; x += 2, pixel += 2) {
+    const int right = x + 1 < width ? pixel[1] : 0;
+    packed[x / 2] = static_cast<png_byte>(pixel[0] << 4 | right);
+  }
+}
+
+// One packed line into libpng, which compresses it as it comes.
+bool write_line(png_structp png, png_bytep packed) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_row(png, packed);
+  return true;
+}
+
+bool write_end(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_end(png, info);
+  return true;
+}
+
+// The PNG file of the `height` lines that `line` draws, each `width` pixels.
+std::string encode_lines(int width, int height,
+                         const std::function<const std::uint8_t*(int y)>& line,
+                         const PngSink& sink) {
   std::string png;
   std::string error;
-  std::vector<png_byte> row(static_cast<std::size_t>(picture.width + 1) / 2);
-  PngSink sink{&png, &error};
-  png_structp writer =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, keep_error, ignore_warning);
-  png_infop info = writer ? png_create_info_struct(writer) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&writer, nullptr);
-    fail_file("libpng: not enough memory for the picture");
+  std::vector<png_byte> packed(static_cast<std::size_t>(width + 1) / 2);
+  PngOutput output{&png, &error};
+  PngWriter writer;
+  writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, keep_error, ignore_warning);
+  writer.info = writer.png ? png_create_info_struct(writer.png) : nullptr;
+  if (!writer.info) fail_file("libpng: not enough memory for the picture");
+  png_set_write_fn(writer.png, &output, append_output, flush_nothing);
+  if (!write_start(writer.png, writer.info, width, height)) fail_file("libpng: " + error);
+  for (int y = 0; y < height; ++y) {
+    pack_line(line(y), width, packed.data());
+    if (!write_line(writer.png, packed.data())) fail_file("libpng: " + error);
+    // Sent outside libpng's calls, so that what the sink throws never
+    // passes through them.
+    if (sink && png.size() >= kPiece) {
+      sink(png);
+      png.clear();
+    }
   }
-  png_set_write_fn(writer, &sink, append_output, flush_nothing);
-  const bool written = write_rows(writer, info, picture, palette, row.data());
-  png_destroy_write_struct(&writer, &info);
-  if (!written) fail_file("libpng: " + error);
+  if (!write_end(writer.png, writer.info)) fail_file("libpng: " + error);
   return png;
 }
 
-std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style) {
+}  // namespace
+
+std::string encode_png(const IndexedPicture& picture) {
+  const auto width = static_cast<std::size_t>(picture.width);
+  return encode_lines(
+      picture.width, picture.height,
+      [&](int y) { return picture.pixels.data() + static_cast<std::size_t>(y) * width; }, {});
+}
+
+std::string encode_png(PictureLines& lines, const PngSink& sink) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(lines.width()));
+  return encode_lines(
+      lines.width(), lines.height(),
+      [&](int y) {
+        lines.line(y, pixels.data());
+        return pixels.data();
+      },
+      sink);
+}
+
+std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style,
+                       const PngSink& sink) {
   const std::vector<PictureRow> rows = screen_rows(screen);
-  return encode_png(draw_picture(rows, screen.width(), font, style));
+  PictureLines lines(rows, screen.width(), font, style);
+  return encode_png(lines, sink);
 }
 
 }  // namespace cbm_screen

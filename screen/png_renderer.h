@@ -6,8 +6,10 @@
 // number a pixel (for any encoder), and written as a PNG by libpng.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/cbm_screen.h"
@@ -62,16 +64,59 @@ PictureSize picture_size(int columns, long long rows, const PictureStyle& style)
 /// The rows of `screen` as it stands, top to bottom.
 std::vector<PictureRow> screen_rows(const Screen& screen);
 
+/// The pixel lines of the picture of `rows` (each `columns` cells) inside the
+/// border, drawn with `font` (its size `kCellPixels * style.scale`) a line at
+/// a time as they are wanted, so that a picture is never held whole. `rows`
+/// and `font` must outlive it.
+class PictureLines {
+ public:
+  PictureLines(std::span<const PictureRow> rows, int columns, CellFont& font,
+               const PictureStyle& style);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  /// Line `y` (0 at the top), width() colour numbers into `out`.
+  void line(int y, std::uint8_t* out);
+
+ private:
+  /// The glyph and colours of each cell of row `r`, for its lines.
+  void take_row(std::size_t r);
+
+  std::span<const PictureRow> rows_;
+  int columns_;
+  CellFont& font_;
+  PictureStyle style_;
+  int aspect_;
+  int left_;
+  int top_;
+  int cell_height_;
+  int width_ = 0;
+  int height_ = 0;
+  std::size_t taken_ = ~std::size_t{0};  // the row whose cells are below
+  std::vector<const CellFont::Bitmap*> glyphs_;
+  std::vector<std::uint8_t> inks_;
+  std::vector<std::uint8_t> papers_;
+};
+
 /// Draws `rows` (each `columns` cells) inside the border with `font`, whose
 /// size must be `kCellPixels * style.scale`.
 IndexedPicture draw_picture(std::span<const PictureRow> rows, int columns, CellFont& font,
                             const PictureStyle& style);
 
+/// Where the PNG file goes in pieces as it is compressed; without one, it is
+/// made whole and returned.
+using PngSink = std::function<void(std::string_view)>;
+
 /// `picture` as a PNG file, compressed once. A failure (fail_file) when
 /// libpng fails or there is not the memory for it.
 std::string encode_png(const IndexedPicture& picture);
+/// The picture of `lines` as a PNG file, as encode_png makes it: with `sink`,
+/// all but the last piece go through it as they are made, and the last is
+/// returned.
+std::string encode_png(PictureLines& lines, const PngSink& sink = {});
 
-/// The PNG file of `screen` drawn with `font`: draw_picture, then encode_png.
-std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style);
+/// The PNG file of `screen` drawn with `font`, as draw_picture then
+/// encode_png make it, through `sink` as encode_png(lines, sink) gives it.
+std::string render_png(const Screen& screen, CellFont& font, const PictureStyle& style,
+                       const PngSink& sink = {});
 
 }  // namespace cbm_screen

@@ -254,6 +254,33 @@ TEST_F(PngRenderer, TheDefaultFontDrawsTheMachinesGlyphs) {
             "........\n........\n........\n....####\n....#...\n....#...\n....#...\n....#...\n");
 }
 
+TEST_F(PngRenderer, AFileSentInPiecesIsTheFileMadeWhole) {
+  // A tall screen full of glyphs in every colour: its file is far larger
+  // than a piece, so it goes through the sink in several.
+  Screen screen(ScreenShape{.width = 80, .rows = 300});
+  std::string bytes;
+  for (int i = 0; i < 80 * 300 - 1; ++i) {
+    if (i % 7 == 0) bytes += static_cast<char>("\x05\x1c\x1e\x1f\x81\x9c\x9e"[i / 7 % 7]);
+    bytes += static_cast<char>(33 + (i * 37) % 90);
+  }
+  testing::print_all(screen, bytes);
+  auto f = font(1);
+  ASSERT_TRUE(f);
+  const PictureStyle style{1, 6, 14};
+  const std::string whole = render_png(screen, *f, style);
+  std::string pieces;
+  int count = 0;
+  const std::string rest = render_png(screen, *f, style, [&](std::string_view piece) {
+    pieces.append(piece);
+    ++count;
+  });
+  EXPECT_GT(count, 1);
+  EXPECT_EQ(pieces + rest, whole);
+  // And the picture drawn whole first gives the same file.
+  const std::vector<PictureRow> rows = screen_rows(screen);
+  EXPECT_EQ(encode_png(draw_picture(rows, screen.width(), *f, style)), whole);
+}
+
 TEST(EncodePng, EveryColourOfEveryPixelReadsBack) {
   // An odd width, so that the last byte of each packed row holds one pixel,
   // and each of the 16 colours in turn.
