@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chars/cp437.h"
 #include "core/byte_kernels.h"
 #include "core/conversion_run.h"
 #include "core/line_reader.h"
@@ -523,6 +524,39 @@ void BM_AsciiRun(benchmark::State& state, KernelLevel level) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// read_cp437_forms over the IBM text written as UTF-8 (each byte from 128 up
+// as the form of its character), in the pieces of a run of lines, as dusmeri
+// -u reads it.
+void BM_ReadCp437Forms(benchmark::State& state, KernelLevel level) {
+  if (skip_unless_available(state, level)) return;
+  static const ByteString utf8 = [] {
+    ByteString out;
+    for (const char c : ibm_text()) {
+      if (to_byte(c) < 128) {
+        out += c;
+      } else {
+        append_utf8(out, cp437_code_point(to_byte(c)));
+      }
+    }
+    return out;
+  }();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const std::size_t n = utf8.size();
+  constexpr std::size_t kPiece = 32 << 10;
+  std::vector<std::uint8_t> out(kPiece + kFormsSlack);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n;) {
+      std::size_t written = 0;
+      const std::size_t taken =
+          read_cp437_forms_at(level, p + i, std::min(kPiece, n - i), out.data(), written);
+      benchmark::DoNotOptimize(out.data());
+      // A character the quick reading leaves is stepped over.
+      i += taken == 0 ? 1 : taken;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
 // The translation has one form (the scalar table) at every level.
 BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_c, Program::kelvaro_c, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_m, Program::kelvaro_m, KernelLevel::scalar);
@@ -539,6 +573,9 @@ BENCHMARK_CAPTURE(BM_StopBits, avx2, KernelLevel::avx2);
 BENCHMARK_CAPTURE(BM_AsciiRun, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_AsciiRun, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_AsciiRun, avx2, KernelLevel::avx2);
+BENCHMARK_CAPTURE(BM_ReadCp437Forms, scalar, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_ReadCp437Forms, sse2, KernelLevel::sse2);
+BENCHMARK_CAPTURE(BM_ReadCp437Forms, avx2, KernelLevel::avx2);
 
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateLines)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,28 @@
 #include "core/byte_kernels.h"
 
+#include "chars/cp437.h"
 #include "core/byte_kernels_parts.h"
 #include "core/translation_cache.h"
 
 namespace {
+
+// The code page 437 byte of each 2-byte UTF-8 form and of each 3-byte form
+// that starts with E2 (where all of code page 437's 3-byte characters lie), by
+// the payload bits of its bytes (see scalar_form_byte): entries 0 to 2047 the
+// code points below 0x800, from 2048 on those from 0x2000 to 0x2FFF. 0 where
+// code page 437 has no such character.
+struct Cp437Forms {
+  std::uint8_t byte[2048 + 4096];
+};
+
+constexpr Cp437Forms make_cp437_forms() {
+  Cp437Forms t{};
+  for (char32_t cp = 0x80; cp < 0x800; ++cp) t.byte[cp] = cp437_byte_for(cp);
+  for (char32_t low = 0; low < 0x1000; ++low) t.byte[2048 + low] = cp437_byte_for(0x2000 + low);
+  return t;
+}
+
+constexpr Cp437Forms kCp437Forms = make_cp437_forms();
 
 using byte_kernels::KernelSet;
 
@@ -111,4 +130,14 @@ std::size_t first_break_at(KernelLevel level, const std::uint8_t* p, std::size_t
 std::size_t translate_bytes_at(KernelLevel level, const TranslationCache& cache,
                                const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
   return set_at(level).translate(cache.kernel_tables(), in, n, out);
+}
+
+std::size_t read_cp437_forms(const std::uint8_t* p, std::size_t n, std::uint8_t* out,
+                             std::size_t& written) {
+  return active_set().read_forms(kCp437Forms.byte, p, n, out, written);
+}
+
+std::size_t read_cp437_forms_at(KernelLevel level, const std::uint8_t* p, std::size_t n,
+                                std::uint8_t* out, std::size_t& written) {
+  return set_at(level).read_forms(kCp437Forms.byte, p, n, out, written);
 }

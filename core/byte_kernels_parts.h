@@ -23,6 +23,10 @@ using AsciiRunFn = std::size_t (*)(const std::uint8_t* p, std::size_t n);
 using FirstBreakFn = std::size_t (*)(const std::uint8_t* p, std::size_t n, ByteBreaks breaks);
 using TranslateFn = std::size_t (*)(const TranslateTables& t, const std::uint8_t* in, std::size_t n,
                                     std::uint8_t* out);
+/// read_cp437_forms, with `forms` the table of the code page 437 byte of each
+/// form by its payload bits (see scalar_form_byte).
+using ReadFormsFn = std::size_t (*)(const std::uint8_t* forms, const std::uint8_t* p, std::size_t n,
+                                    std::uint8_t* out, std::size_t& written);
 
 /// One form of the kernels.
 struct KernelSet {
@@ -30,6 +34,7 @@ struct KernelSet {
   AsciiRunFn ascii_run;
   FirstBreakFn first_break;
   TranslateFn translate;
+  ReadFormsFn read_forms;
 };
 
 /// The forms this build has; nullptr where a file was compiled without its
@@ -142,39 +147,300 @@ constexpr std::uint8_t kCtrlZ = 26;
   return scalar_first_break_from(p, n, breaks, 0);
 }
 
-// One byte's result at `out`: where packable, its 8-byte word stored whole (the
-// next result overwrites what lies past its length), else its exact bytes.
-template <bool kPackable>
-inline std::uint8_t* put_result(const TranslateTables& t, std::uint8_t b, std::uint8_t* out) {
-  if constexpr (kPackable) {
-    std::memcpy(out, &t.packed[b], sizeof(std::uint64_t));
-    return out + t.short_length[b];
+// How a word form finds a result's length (see TranslateForm): the top byte of
+// its word; that less the table's bias; or a table of lengths.
+enum class WordLength { top_byte, biased_top_byte, table };
+
+// The translation in a word form: a table look-up per byte, each result's word
+// stored whole (the next result overwrites what lies past its length), 8 bytes
+// a step. The tables are read through locals: the stores go through a byte
+// pointer, which may alias anything, and would have them read again.
+//
+// With a bias, each result's top byte moves the place `at` on by its length
+// and the bias; so `at` starts a group of four results three biases behind the
+// true place, and the k-th store of the group adds 3 - k biases back by a
+// register in its address. The bias then costs one subtraction a group and
+// not one a byte. (Offsets of 0 and up: an address can add a register but not
+// take one off.) `at` is a number and not a pointer, as it lies before the
+// output at first.
+template <WordLength kLength, typename Word = std::uint64_t>
+std::uint8_t* scalar_translate_words(const TranslateTables& t, const std::uint8_t* in,
+                                     std::size_t n, std::uint8_t* out) {
+  const Word* const words = [&] {
+    if constexpr (sizeof(Word) == 4) {
+      return t.word4;
+    } else {
+      return t.word;
+    }
+  }();
+  const std::uint8_t* const lengths = t.short_length;
+  const std::uintptr_t bias = kLength == WordLength::biased_top_byte ? t.length_bias : 0;
+  const std::uintptr_t bias2 = 2 * bias;
+  const std::uintptr_t bias3 = 3 * bias;
+  const std::uintptr_t bias4 = 4 * bias;
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out) - bias3;
+  auto put = [&](std::uint8_t b, std::uintptr_t ahead) {
+    const Word word = words[b];
+    std::memcpy(reinterpret_cast<std::uint8_t*>(at + ahead), &word, sizeof word);
+    if constexpr (kLength == WordLength::table) {
+      at += lengths[b];
+    } else {
+      at += word >> (8 * sizeof(Word) - 8);
+    }
+  };
+  auto put8 = [&](auto byte) {
+    put(byte(0), bias3);
+    put(byte(1), bias2);
+    put(byte(2), bias);
+    put(byte(3), 0);
+    at -= bias4;
+    put(byte(4), bias3);
+    put(byte(5), bias2);
+    put(byte(6), bias);
+    put(byte(7), 0);
+    at -= bias4;
+  };
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr bool kLittleEndian = true;
+#else
+  constexpr bool kLittleEndian = false;
+#endif
+  if (kLittleEndian && n >= 8 && t.has_empty) {
+    // The last 1 to 8 bytes as one more step of 8: the word that ends the
+    // input, the bytes before them shifted out and the byte with no result in
+    // their place, so that no branch of its own ends the run.
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) put8([&](std::size_t k) { return in[i + k]; });
+    const std::size_t left = n - i;
+    std::uint64_t last;
+    std::memcpy(&last, in + n - 8, sizeof last);
+    last >>= 8 * (8 - left);
+    last |= t.empty_bytes << (4 * left) << (4 * left);
+    put8([last](std::size_t k) { return static_cast<std::uint8_t>(last >> (8 * k)); });
   } else {
-    std::memcpy(out, t.data + t.offset[b], t.length[b]);
-    return out + t.length[b];
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) put8([&](std::size_t k) { return in[i + k]; });
+    for (; i < n; ++i) {
+      put(in[i], bias3);
+      at -= bias;
+    }
   }
+  return reinterpret_cast<std::uint8_t*>(at + bias3);
 }
 
-// The scalar translation: a table look-up per byte.
-template <bool kPackable>
-std::uint8_t* scalar_translate_run(const TranslateTables& t, const std::uint8_t* in, std::size_t n,
-                                   std::uint8_t* out) {
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    out = put_result<kPackable>(t, in[i], out);
-    out = put_result<kPackable>(t, in[i + 1], out);
-    out = put_result<kPackable>(t, in[i + 2], out);
-    out = put_result<kPackable>(t, in[i + 3], out);
+// The translation of results too long for a word: each copied whole.
+inline std::uint8_t* scalar_translate_general(const TranslateTables& t, const std::uint8_t* in,
+                                              std::size_t n, std::uint8_t* out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = in[i];
+    std::memcpy(out, t.data + t.offset[b], t.length[b]);
+    out += t.length[b];
   }
-  for (; i < n; ++i) out = put_result<kPackable>(t, in[i], out);
   return out;
 }
 
 [[maybe_unused]] std::size_t scalar_translate(const TranslateTables& t, const std::uint8_t* in,
                                               std::size_t n, std::uint8_t* out) {
-  std::uint8_t* end = t.packable ? scalar_translate_run<true>(t, in, n, out)
-                                 : scalar_translate_run<false>(t, in, n, out);
+  std::uint8_t* end = out;
+  switch (t.form) {
+    case TranslateForm::word3:
+      end = scalar_translate_words<WordLength::top_byte, std::uint32_t>(t, in, n, out);
+      break;
+    case TranslateForm::word7:
+      end = scalar_translate_words<WordLength::top_byte>(t, in, n, out);
+      break;
+    case TranslateForm::word8:
+      end = scalar_translate_words<WordLength::biased_top_byte>(t, in, n, out);
+      break;
+    case TranslateForm::word_and_length:
+      end = scalar_translate_words<WordLength::table>(t, in, n, out);
+      break;
+    case TranslateForm::general:
+      end = scalar_translate_general(t, in, n, out);
+      break;
+  }
   return static_cast<std::size_t>(end - out);
+}
+
+// The code page 437 byte of the UTF-8 character at p (which has at least three
+// bytes), with its length in `length`; 0 where it is no 2-byte form or E2 form
+// of a character code page 437 holds. `forms` is read straight by the payload
+// bits of the bytes after the lead, with no code point built: entry
+// (lead & 1F) << 6 | (second & 3F) for the 2-byte forms, 2048 + ((second &
+// 3F) << 6 | (third & 3F)) for E2; 0 where code page 437 has no such character
+// (and for C0 and C1, whose forms are overlong). No branch on which form comes.
+inline std::uint8_t scalar_form_byte(const std::uint8_t* forms, const std::uint8_t* p,
+                                     std::size_t& length) {
+  const unsigned lead = p[0];
+  const unsigned second = p[1];
+  const unsigned third = p[2];
+  // Each test a 0 or a 1, joined by bit operations, so that the compiler
+  // makes no branch of them.
+  const unsigned three = static_cast<unsigned>(lead == 0xE2);
+  const unsigned two = static_cast<unsigned>(lead - 0xC2 < 0xE0 - 0xC2);
+  const unsigned follows = static_cast<unsigned>((second & 0xC0) == 0x80) &
+                           (static_cast<unsigned>((third & 0xC0) == 0x80) | (three ^ 1));
+  const unsigned index_two = (lead & 0x1F) << 6 | (second & 0x3F);
+  const unsigned index_three = 2048 + ((second & 0x3F) << 6 | (third & 0x3F));
+  const unsigned index = index_two + ((index_three - index_two) & (0 - three));
+  // Entry 0 is 0: where the bytes are no such form, the look-up gives none.
+  const unsigned ok = (two | three) & follows;
+  length = 2 + three;
+  return forms[index & (0 - ok)];
+}
+
+// read_cp437_forms from byte `i` on, with `k` bytes written so far: a
+// character at a time, each run of ASCII copied whole (a word looked at first,
+// as most runs between other characters are short).
+[[maybe_unused]] std::size_t scalar_read_forms_from(const std::uint8_t* forms,
+                                                    const std::uint8_t* p, std::size_t n,
+                                                    std::uint8_t* out, std::size_t& written,
+                                                    std::size_t i, std::size_t k) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (i < n) {
+    std::size_t run = 0;
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      std::memcpy(out + k, &word, sizeof word);
+      if ((word & kHigh) != 0) {
+        run = static_cast<std::size_t>(__builtin_ctzll(word & kHigh)) / 8;
+      } else {
+        run = 8 + scalar_ascii_run_from(p + i + 8, n - i - 8, 0);
+        std::memcpy(out + k + 8, p + i + 8, run - 8);
+      }
+    } else {
+      run = scalar_ascii_run_from(p + i, n - i, 0);
+      std::memcpy(out + k, p + i, run);
+    }
+    k += run;
+    i += run;
+    if (i == n || n - i < 3) break;
+    std::size_t length = 0;
+    const std::uint8_t b = scalar_form_byte(forms, p + i, length);
+    if (b == 0) break;
+    out[k++] = b;
+    i += length;
+  }
+  written = k;
+  return i;
+}
+
+[[maybe_unused]] std::size_t scalar_read_forms(const std::uint8_t* forms, const std::uint8_t* p,
+                                               std::size_t n, std::uint8_t* out,
+                                               std::size_t& written) {
+  return scalar_read_forms_from(forms, p, n, out, written, 0, 0);
+}
+
+// Where in a chunk of kWidth bytes (bit j for byte j) the bytes from 128 up
+// are, the continuation bytes (10xxxxxx), the leads of 2-byte forms that are
+// no overlong ones (C2 to DF), and the E2 leads. From the vector compares of
+// each instruction set.
+struct FormMasks {
+  std::uint32_t high;
+  std::uint32_t later;
+  std::uint32_t two;
+  std::uint32_t three;
+};
+
+// How much of a chunk of kWidth bytes with these masks (not all ASCII) the
+// vector reading takes: its forms are checked all at once (each lead's
+// continuation bytes where its length says, and no others). The characters of
+// [0, end) are whole and well made; `stops` where the character at `end` is
+// one the quick reading does not take (not where only the form at `end` goes
+// on past the chunk: the next chunk starts with it).
+struct ChunkReach {
+  std::size_t end;
+  bool stops;
+};
+
+template <std::size_t kWidth>
+inline ChunkReach chunk_reach(const FormMasks& m) {
+  constexpr std::uint64_t kChunk = (std::uint64_t{1} << kWidth) - 1;
+  const std::uint64_t leads = std::uint64_t{m.two} | m.three;
+  // The continuation bytes the leads call for, past the chunk too.
+  const std::uint64_t wanted = leads << 1 | std::uint64_t{m.three} << 2;
+  // A continuation byte where none is wanted or none where one is, and a byte
+  // from 128 up that is neither a continuation byte nor such a lead.
+  const std::uint64_t bad = ((m.later ^ wanted) | (m.high & ~(m.later | leads))) & kChunk;
+  // Half the chunks or more end inside a form, at random: no branch on it.
+  const std::size_t last_lead = 63 - static_cast<std::size_t>(__builtin_clzll(leads | 1));
+  const std::size_t cut = 0 - static_cast<std::size_t>((wanted >> kWidth) != 0);
+  ChunkReach reach{kWidth - ((kWidth - last_lead) & cut), false};
+  if (bad != 0) {
+    // Where the bytes before the first wrong one make whole characters, the
+    // wrong character starts there; otherwise at the lead that wants it as its
+    // continuation byte, the last byte before it that is none.
+    const auto first = static_cast<std::size_t>(__builtin_ctzll(bad));
+    std::size_t stop = first;
+    if ((wanted >> first & 1) != 0) {
+      const std::uint64_t starts = ~std::uint64_t{m.later} & ((std::uint64_t{1} << first) - 1);
+      stop = 63 - static_cast<std::size_t>(__builtin_clzll(starts));
+    }
+    if (stop <= reach.end) reach = {stop, true};
+  }
+  return reach;
+}
+
+// read_cp437_forms by chunks of kWidth bytes, `masks(at)` giving the masks of
+// the chunk at `at` (with `high` 0, the others need not be set). The next
+// character's place comes from the masks, not from the length of the one
+// before: each form of the part chunk_reach takes is looked up by its payload
+// bits and stored after the ASCII before it, copied as a whole vector. The
+// first form that code page 437 lacks, or the character chunk_reach stops at,
+// ends the reading exactly where the scalar form ends it. The last bytes,
+// where a chunk and the copies from it would reach past the end, go the
+// scalar way.
+template <std::size_t kWidth, typename Masks>
+std::size_t vector_read_forms(const std::uint8_t* forms, const std::uint8_t* p, std::size_t n,
+                              std::uint8_t* out, std::size_t& written, Masks masks) {
+  static_assert(kWidth == 16 || kWidth == 32);
+  std::size_t i = 0;
+  std::size_t k = 0;
+  // The copy of the ASCII before a form reads a whole chunk from a place
+  // inside this one.
+  while (i + 2 * kWidth <= n) {
+    const FormMasks m = masks(p + i);
+    if (m.high == 0) {
+      std::memcpy(out + k, p + i, kWidth);
+      k += kWidth;
+      i += kWidth;
+      continue;
+    }
+    const ChunkReach reach = chunk_reach<kWidth>(m);
+    std::uint64_t walk = (std::uint64_t{m.two} | m.three) & ((std::uint64_t{1} << reach.end) - 1);
+    std::size_t from = i;  // where the ASCII before the next form starts
+    while (walk != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(walk));
+      walk &= walk - 1;
+      std::memcpy(out + k, p + from, kWidth);
+      k += at - from;
+      // The form is well made: its length comes from the masks, and its
+      // entry from its payload bits alone. Which of the two comes is at
+      // random: no branch on it.
+      const unsigned three = m.three >> (at - i) & 1;
+      const unsigned lead = p[at];
+      const unsigned second = p[at + 1] & 0x3Fu;
+      const unsigned third = p[at + 2] & 0x3Fu;
+      const unsigned index_two = (lead & 0x1Fu) << 6 | second;
+      const unsigned index_three = 2048 + (second << 6 | third);
+      const std::uint8_t b = forms[index_two + ((index_three - index_two) & (0 - three))];
+      if (b == 0) {
+        written = k;
+        return at;
+      }
+      out[k++] = b;
+      from = at + 2 + three;
+    }
+    std::memcpy(out + k, p + from, kWidth);
+    k += i + reach.end - from;
+    i += reach.end;
+    if (reach.stops) {
+      written = k;
+      return i;
+    }
+  }
+  return scalar_read_forms_from(forms, p, n, out, written, i, k);
 }
 
 }  // namespace

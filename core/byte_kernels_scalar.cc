@@ -6,7 +6,7 @@ namespace byte_kernels {
 
 const KernelSet* scalar_kernel_set() {
   static constexpr KernelSet kSet{scalar_stop_bits, scalar_ascii_run, scalar_first_break,
-                                  scalar_translate};
+                                  scalar_translate, scalar_read_forms};
   return &kSet;
 }
 

@@ -1,7 +1,7 @@
-// The 128-bit form of the scans (stop_bits, ascii_run), in SSE2, which every
-// x86-64 processor has. Its translation is the scalar one: a 16-byte
-// translation measured no faster than the table look-up per byte. Anywhere but
-// x86 this file holds no kernels.
+// The 128-bit form of the scans (stop_bits, ascii_run, first_break) and of the
+// UTF-8 reading (read_cp437_forms), in SSE2, which every x86-64 processor has.
+// Its translation is the scalar one: a 16-byte translation measured no faster
+// than the table look-up per byte. Anywhere but x86 this file holds no kernels.
 
 #include "core/byte_kernels_parts.h"
 
@@ -78,11 +78,30 @@ std::size_t sse2_first_break(const std::uint8_t* p, std::size_t n, ByteBreaks br
   return scalar_first_break_from(p, n, breaks, i);
 }
 
+std::size_t sse2_read_forms(const std::uint8_t* forms, const std::uint8_t* p, std::size_t n,
+                            std::uint8_t* out, std::size_t& written) {
+  auto masks = [](const std::uint8_t* at) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    FormMasks m{};
+    m.high = static_cast<std::uint32_t>(_mm_movemask_epi8(w));
+    if (m.high == 0) return m;
+    auto mask = [](__m128i v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); };
+    m.later = mask(_mm_cmpeq_epi8(_mm_and_si128(w, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                  _mm_set1_epi8(static_cast<char>(0x80))));
+    // C2 to DF, compared as signed bytes: above C1 and below E0.
+    m.two = mask(_mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8(static_cast<char>(0xC1))),
+                               _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0xE0)), w)));
+    m.three = mask(_mm_cmpeq_epi8(w, _mm_set1_epi8(static_cast<char>(0xE2))));
+    return m;
+  };
+  return vector_read_forms<16>(forms, p, n, out, written, masks);
+}
+
 }  // namespace
 
 const KernelSet* sse2_kernel_set() {
   static constexpr KernelSet kSet{sse2_stop_bits, sse2_ascii_run, sse2_first_break,
-                                  scalar_translate};
+                                  scalar_translate, sse2_read_forms};
   return &kSet;
 }
 

@@ -20,66 +20,22 @@ constexpr std::size_t kLongestName = 40;
 // is generous.
 constexpr std::size_t kLongestHeldGroup = std::size_t{64} * 1024;
 
-// The code page 437 byte of each 2-byte UTF-8 form and of each 3-byte form
-// that starts with E2 (where all of code page 437's 3-byte characters lie),
-// read straight from the payload bits of the bytes after the lead, with no
-// code point built: entry (lead & 1F) << 6 | (second & 3F) for the 2-byte
-// forms, 2048 + ((second & 3F) << 6 | (third & 3F)) for E2. 0 where code page
-// 437 has no such character (or the form is an overlong one, C0 and C1).
-struct Utf8ToCp437 {
-  std::uint8_t byte[2048 + 4096];
-};
-
-constexpr Utf8ToCp437 make_utf8_to_cp437() {
-  Utf8ToCp437 t{};
-  for (char32_t cp = 0x80; cp < 0x800; ++cp) t.byte[cp] = cp437_byte_for(cp);
-  for (char32_t low = 0; low < 0x1000; ++low) t.byte[2048 + low] = cp437_byte_for(0x2000 + low);
-  return t;
-}
-
-constexpr Utf8ToCp437 kUtf8ToCp437 = make_utf8_to_cp437();
-
-// The code page 437 byte of the UTF-8 character at p (which has at least three
-// bytes), with its length in `length`; 0 where it is no 2-byte form or E2 form
-// of a character code page 437 holds. Where the bytes differ from character to
-// character only in the table entry and the length, with no branch on which
-// form comes.
-inline std::uint8_t quick_cp437_byte(const std::uint8_t* p, std::size_t& length) {
-  const unsigned lead = p[0];
-  const unsigned second = p[1];
-  const unsigned third = p[2];
-  // Each test a 0 or a 1, joined by bit operations, so that the compiler
-  // makes no branch of them.
-  const unsigned three = static_cast<unsigned>(lead == 0xE2);
-  const unsigned two = static_cast<unsigned>(lead - 0xC2 < 0xE0 - 0xC2);
-  const unsigned follows = static_cast<unsigned>((second & 0xC0) == 0x80) &
-                           (static_cast<unsigned>((third & 0xC0) == 0x80) | (three ^ 1));
-  const unsigned index_two = (lead & 0x1F) << 6 | (second & 0x3F);
-  const unsigned index_three = 2048 + ((second & 0x3F) << 6 | (third & 0x3F));
-  const unsigned index = index_two + ((index_three - index_two) & (0 - three));
-  // Entry 0 is 0: where the bytes are no such form, the look-up gives none.
-  const unsigned ok = (two | three) & follows;
-  length = 2 + three;
-  return kUtf8ToCp437.byte[index & (0 - ok)];
-}
-
-// Copies the run of ASCII at the start of `p` (of `n` bytes) to `to` and
-// returns its length. Most runs between other characters are short, so a
-// word is looked at first; `to` needs 8 bytes of room past the run.
-std::size_t copy_ascii_run(const std::uint8_t* p, std::size_t n, std::uint8_t* to) {
+// The UTF-8 later bytes (10xxxxxx) of `bytes`, counted eight bytes at a time
+// by the exact zero-byte test.
+std::size_t later_bytes(ByteView bytes) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  if (n < 8) {
-    const std::size_t run = ascii_run(p, n);
-    std::memcpy(to, p, run);
-    return run;
+  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  std::size_t later = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    const std::uint64_t marks = zero_bytes((word & 0xC0C0C0C0C0C0C0C0ULL) ^ kHigh);
+    later += static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
   }
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  std::memcpy(to, &word, sizeof word);
-  if ((word & kHigh) != 0) return static_cast<std::size_t>(__builtin_ctzll(word & kHigh)) / 8;
-  const std::size_t run = 8 + ascii_run(p + 8, n - 8);
-  std::memcpy(to + 8, p + 8, run - 8);
-  return run;
+  for (; i < bytes.size(); ++i) later += (to_byte(bytes[i]) & 0xC0) == 0x80 ? 1 : 0;
+  return later;
 }
 
 }  // namespace
@@ -250,25 +206,16 @@ ByteView PcTextTranslator::translate_utf8(ByteView line) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
   const std::size_t n = line.size();
   // Each character read here gives at most one byte for each of its bytes;
-  // the word stores below need 8 bytes of room past the end.
-  pc_bytes_.resize(n + 8);
+  // the reading of the forms needs its room past the end.
+  pc_bytes_.resize(n + kFormsSlack);
   auto* w = reinterpret_cast<std::uint8_t*>(pc_bytes_.data());
   std::size_t k = 0;  // bytes in pc_bytes_
   for (std::size_t i = 0; i < n;) {
-    const std::size_t run = copy_ascii_run(p + i, n - i, w + k);
-    k += run;
-    i += run;
-    column_base_ += static_cast<std::uint32_t>(run);
+    std::size_t got = 0;
+    i += read_cp437_forms(p + i, n - i, w + k, got);
+    k += got;
+    column_base_ += static_cast<std::uint32_t>(got);
     if (i == n) break;
-    if (n - i >= 3) {
-      std::size_t length = 0;
-      if (const std::uint8_t b = quick_cp437_byte(p + i, length); b != 0) {
-        w[k++] = b;
-        ++column_base_;
-        i += length;
-        continue;
-      }
-    }
     const Utf8Char c = ::decode_utf8(line.substr(i));
     if (const std::uint8_t b = c.code_point != 0 ? cp437_byte_for(c.code_point) : 0; b != 0) {
       w[k++] = b;
@@ -281,8 +228,8 @@ ByteView PcTextTranslator::translate_utf8(ByteView line) {
     decode_utf8(line.substr(i, c.length));
     i += c.length;
     // A replacement may be longer than the character.
-    if (k + units_.size() + (n - i) + 8 > pc_bytes_.size()) {
-      pc_bytes_.resize(k + units_.size() + (n - i) + 8);
+    if (k + units_.size() + (n - i) + kFormsSlack > pc_bytes_.size()) {
+      pc_bytes_.resize(k + units_.size() + (n - i) + kFormsSlack);
       w = reinterpret_cast<std::uint8_t*>(pc_bytes_.data());
     }
     for (const std::uint16_t unit : units_) {
@@ -309,44 +256,30 @@ ByteBreaks PcTextTranslator::table_breaks() const {
 }
 
 std::size_t PcTextTranslator::recodable(ByteView ahead) {
+  recoded_from_ = nullptr;
   if (!quick() || !pending_.empty() || column_base_ != 0) return 0;
   // As translate_utf8 reads a line, without the full reading: it stops at the
   // first character that needs it.
   const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
-  const std::size_t n = ahead.size();
-  run_bytes_.resize(n + 8);
-  auto* w = reinterpret_cast<std::uint8_t*>(run_bytes_.data());
-  std::size_t k = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t run = copy_ascii_run(p + i, n - i, w + k);
-    k += run;
-    i += run;
-    if (i == n || n - i < 3) break;
-    std::size_t length = 0;
-    const std::uint8_t b = quick_cp437_byte(p + i, length);
-    if (b == 0) break;
-    w[k++] = b;
-    i += length;
-  }
-  return i;
+  run_bytes_.resize(ahead.size() + kFormsSlack);
+  recoded_from_ = ahead.data();
+  recoded_taken_ = read_cp437_forms(
+      p, ahead.size(), reinterpret_cast<std::uint8_t*>(run_bytes_.data()), recoded_written_);
+  return recoded_taken_;
 }
 
 ByteView PcTextTranslator::recode_run(ByteView lines) {
-  // Each character gave one byte: its later bytes (10xxxxxx) gave none.
-  // Counted eight bytes at a time by the exact zero-byte test.
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  // Each character gave one byte: its later bytes (10xxxxxx) gave none. The
+  // run is most of what recodable() took, so the later bytes of the rest are
+  // the fewer to count.
   std::size_t later = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= lines.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, lines.data() + i, sizeof word);
-    const std::uint64_t marks = zero_bytes((word & 0xC0C0C0C0C0C0C0C0ULL) ^ kHigh);
-    later += static_cast<std::size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+  if (lines.data() == recoded_from_ && lines.size() <= recoded_taken_ &&
+      recoded_taken_ - lines.size() < lines.size()) {
+    later = (recoded_taken_ - recoded_written_) -
+            later_bytes(ByteView(lines.data() + lines.size(), recoded_taken_ - lines.size()));
+  } else {
+    later = later_bytes(lines);
   }
-  for (; i < lines.size(); ++i) later += (to_byte(lines[i]) & 0xC0) == 0x80 ? 1 : 0;
   return {run_bytes_.data(), lines.size() - later};
 }
 

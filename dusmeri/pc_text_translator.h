@@ -84,6 +84,10 @@ class PcTextTranslator final : public LineTranslator {
   ByteString pc_bytes_;
   /// The code page 437 bytes of what recodable() last took.
   ByteString run_bytes_;
+  /// Where that was, how many bytes it took and how many it gave.
+  const char* recoded_from_ = nullptr;
+  std::size_t recoded_taken_ = 0;
+  std::size_t recoded_written_ = 0;
   /// The end of the last piece of a line, kept for the next one.
   ByteString pending_;
   /// The characters of the line that went out in earlier pieces.

@@ -171,7 +171,8 @@ TEST(PcTextTranslator, Utf8ReadsTheSameWithAndWithoutNames) {
 // with E2 up by their bytes' payload bits: every one of them, at the end of a
 // line and inside it, reads as the full reading reads it; so do the leads
 // around those (C0, C1, DF, E0, E3) and the bytes after a lead that are no
-// continuation bytes, which must fail alike.
+// continuation bytes, which must fail alike; in short lines, and in a long
+// one that the vector forms of the reading take.
 TEST(PcTextTranslator, EveryQuickFormReadsAsTheFullReading) {
   std::vector<ByteString> forms;
   for (unsigned lead = 0xC0; lead <= 0xDF; ++lead) {
@@ -193,8 +194,15 @@ TEST(PcTextTranslator, EveryQuickFormReadsAsTheFullReading) {
       }
     }
   }
+  // In a line long enough for the vector reading too, the form across the
+  // end of a 32-byte chunk.
+  const ByteString before(31, 'x');
+  const ByteString after(40, 'y');
   for (const ByteString& form : forms) {
-    for (const ByteString& line : {"ab" + form + "cdef", "ab" + form}) {
+    ByteString long_line = before;
+    long_line += form;
+    long_line += after;
+    for (const ByteString& line : {"ab" + form + "cdef", "ab" + form, long_line}) {
       const Reading plain = read_utf8({line}, false);
       const Reading named = read_utf8({line}, true);
       ASSERT_EQ(plain.lines, named.lines) << testing::PrintToString(line);

@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "chars/cp437.h"
+#include "core/byte_kernels.h"
 #include "fuzz/pc_text_reading.h"
 
 namespace {
@@ -69,6 +71,48 @@ void check_decoder(ByteView text) {
   }
 }
 
+// The quick reading as its contract says: ASCII as it is, and, with three
+// bytes or more left, a 2-byte form or an E2 form of a character code page
+// 437 holds, by the full decoder; the bytes read.
+std::size_t quick_reading(ByteView text, ByteString& out) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    if (text.size() - i < 3 || !((lead >= 0xC2 && lead <= 0xDF) || lead == 0xE2)) break;
+    const Utf8Char c = decode_utf8(text.substr(i));
+    const std::uint8_t b = c.code_point != 0 ? cp437_byte_for(c.code_point) : 0;
+    if (b == 0) break;
+    out += static_cast<char>(b);
+    i += c.length;
+  }
+  return i;
+}
+
+// Each level of read_cp437_forms on the text from `from` on, in an input and
+// an output of exactly their sizes, against quick_reading.
+void check_forms_kernels(ByteView line, std::size_t from) {
+  const ByteView text = line.substr(from);
+  ByteString want;
+  const std::size_t want_taken = quick_reading(text, want);
+  const auto in = std::make_unique<std::uint8_t[]>(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) in[i] = static_cast<std::uint8_t>(text[i]);
+  const auto out = std::make_unique<std::uint8_t[]>(text.size() + kFormsSlack);
+  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
+    if (level > best_kernel_level()) break;
+    std::size_t written = 0;
+    const std::size_t taken = read_cp437_forms_at(level, in.get(), text.size(), out.get(), written);
+    if (taken != want_taken || written != want.size() ||
+        ByteView(reinterpret_cast<const char*>(out.get()), written) != want) {
+      std::fprintf(stderr, "utf8_reading_fuzz: %s from byte %zu\n", kernel_level_name(level), from);
+      fail("the reading of code page 437 forms differs from its definition");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,6 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[i] != 0) line += static_cast<char>(data[i]);
   }
   check_decoder(line);
+  for (std::size_t from = 0; from < 32 && from <= line.size(); ++from) {
+    check_forms_kernels(line, from);
+  }
   const fuzz::Reading whole = fuzz::read_line_whole(line, true, names);
   const fuzz::Reading pieces = fuzz::read_line_in_pieces(line, piece, true, names);
   if (!(whole == pieces)) fail("the line read in pieces differs from the line read whole");
