@@ -150,6 +150,9 @@ struct Bench {
     const std::size_t size = sink.size();
     sink.clear();
     os.console.clear();
+    // The fake's note of the console at each read, which would otherwise grow
+    // over every pass and be copied as it grows.
+    os.console_at_read.clear();
     return size;
   }
 

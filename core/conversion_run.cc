@@ -170,9 +170,14 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
         lines += taken;
         if (lines_done) *lines_done = lines;
         stop_if_signalled(run.signals);
+        // A run ends at the block's last line end: the line that crosses the
+        // end of the block joins the next run.
+        reader.top_up();
         if (reader.at_end()) break;
         continue;
       }
+      // The same after a line that went by read_line.
+      if (reader.top_up()) continue;
     }
     const ByteView line = reader.read_line();
     if (reader.line_continues()) {

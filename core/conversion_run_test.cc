@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -247,6 +248,54 @@ TEST(ConvertLines, FastPathsMatchTheLineByLinePathWhereLfEndsALine) {
             EXPECT_EQ(got.console, want.console);
             EXPECT_EQ(got.console_at_read, want.console_at_read);
             EXPECT_EQ(got.write_calls, want.write_calls);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ConvertLines, TheLineAcrossABlockEndJoinsTheNextRun) {
+  // Lines of 30 bytes, one of them cut by the end of the first block at each
+  // place, and then the line that crosses it ending in each way: the run path
+  // of 512-byte blocks writes what the line by line path writes with the
+  // whole file in one block, and makes the reads of a plain reading (one per
+  // block, the last finding the end; a device a byte at a time).
+  const char* const crossings[] = {"xy\r\nz", "xy\rz",     "x\ny\r\n",      "x\n\ry\r",
+                                   "\r\r\n",  "xy\x1az\r", "x\x05\xdfy\r\n"};
+  kelvaro::ControlMode convert_mode = kelvaro::ControlMode::convert;
+  const RunProfile programs[] = {kelvaro::make_profile(convert_mode), dusmeri::make_profile()};
+  for (const RunProfile& program : programs) {
+    for (const char* crossing : crossings) {
+      for (std::size_t at = 503; at <= 513; ++at) {
+        for (const bool lf_ends_line : {false, true}) {
+          for (const bool device : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << program.banner << ", at " << at << (lf_ends_line ? ", LF" : "")
+                         << (device ? ", device" : ""));
+            ByteString text;
+            while (text.size() < at) text += "abcdefghijklmnopqrstuvwxyz0123\r\n";
+            text.resize(at);
+            text += ByteString(crossing) + ByteString(600, 'L') + "\r\nend";
+            const Faults whole_file = {
+                .input_device = device, .lf_ends_line = lf_ends_line, .block_bytes = 65536};
+            const Faults blocks = {.input_device = device, .lf_ends_line = lf_ends_line};
+            const Outcome want = convert(text, program, whole_file, true);
+            const Outcome got = convert(text, program, blocks, false);
+            EXPECT_EQ(got.status, want.status);
+            EXPECT_EQ(got.lines, want.lines);
+            EXPECT_EQ(got.file, want.file);
+            // The dots shown at each read are those of the line by line path
+            // in the same blocks.
+            const Outcome by_lines = convert(text, program, blocks, true);
+            EXPECT_EQ(got.console, by_lines.console);
+            EXPECT_EQ(got.console_at_read, by_lines.console_at_read);
+            const std::size_t data =
+                device ? text.size() : std::min(text.find('\x1a'), text.size());
+            const std::size_t reads =
+                device ? text.size() + 1
+                       : data / 512 + 1 + (data == text.size() && data % 512 != 0 ? 1 : 0);
+            EXPECT_EQ(got.console_at_read.size(), reads);
           }
         }
       }

@@ -12,9 +12,13 @@ constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kNul = 0;
 constexpr std::uint8_t kCtrlZ = 26;
+// The most of an unfinished line that is carried over a block's end (a block
+// at most): lines of up to a block go whole in memory, longer ones byte by
+// byte, and the large blocks of the command line gain no more than this room.
+constexpr std::size_t kMaxCarry = 4096;
 
-// Bits set in a word (the library is built for processors without a
-// population count instruction).
+// Bits set in a word, for a processor without a population count instruction
+// (the library is built for those too).
 std::size_t bits_set(std::uint64_t v) {
   v = v - ((v >> 1) & 0x5555555555555555ULL);
   v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
@@ -22,15 +26,114 @@ std::size_t bits_set(std::uint64_t v) {
   return static_cast<std::size_t>((v * 0x0101010101010101ULL) >> 56);
 }
 
+// What take_lines' scan of the block's bit maps found.
+struct RunScan {
+  std::size_t cut;  // the first byte that breaks the run, or the limit
+  std::size_t end;  // just after the last line end before the cut
+  std::size_t lines = 0;
+  std::size_t line_end_bytes = 0;
+  bool lone = false;  // the run's line ends are lone CRs and lone LFs
+};
+
+// Where LF ends a line, the run keeps to one way of ending lines, so that one
+// table converts it: CR and CR LF (the LF is part of the line end), or lone
+// CR and lone LF (each a line end), as the first LF of the run decides;
+// lines ending in a lone CR fit both ways. Where LF does not end a line
+// (kLfIsData), the first way holds from the start, and a lone LF is data,
+// which read_line takes. The run stops at the first byte that breaks its way
+// (an LF of the other way, a NUL, a Ctrl-Z), found a word of 64 bytes at a
+// time. Made for each LF rule, so that the dialogue's costs nothing of the
+// other's.
+template <bool kPopcount, bool kLfIsData>
+[[gnu::always_inline]] inline RunScan scan_run(const std::uint64_t* crs, const std::uint64_t* lfs,
+                                               const std::uint64_t* stops, std::size_t start,
+                                               std::size_t limit) {
+  const auto count = [](std::uint64_t v) {
+    if constexpr (kPopcount) {
+      return static_cast<std::size_t>(__builtin_popcountll(v));
+    } else {
+      return bits_set(v);
+    }
+  };
+  RunScan scan{.cut = limit, .end = start};
+  bool decided = kLfIsData;
+  bool lone = false;
+  std::size_t lines = 0;
+  std::size_t cr_lfs = 0;   // the LFs of CR LF ends in the run
+  std::uint64_t carry = 0;  // bit 0: the byte before the word is a CR of the run
+  const std::size_t first_word = start / 64;
+  for (std::size_t w = first_word; w * 64 < limit; ++w) {
+    std::uint64_t in_run = w == first_word ? ~std::uint64_t{0} << (start % 64) : ~std::uint64_t{0};
+    // limit % 64 is 0 only where limit is the end of this word.
+    if ((w + 1) * 64 > limit) in_run &= (std::uint64_t{1} << (limit % 64)) - 1;
+    std::uint64_t cr = crs[w] & in_run;
+    std::uint64_t lf = lfs[w] & in_run;
+    const std::uint64_t after_cr = cr << 1 | carry;
+    carry = cr >> 63;
+    const std::uint64_t cr_lf = lf & after_cr;
+    const std::uint64_t lone_lf = lf & ~after_cr;
+    if (!decided && lf != 0) {
+      decided = true;
+      lone = (lf & (0 - lf) & lone_lf) != 0;
+    }
+    const std::uint64_t breaks = (stops[w] & in_run & ~cr & ~lf) | (lone ? cr_lf : lone_lf);
+    if (breaks != 0) {
+      const std::uint64_t below = (breaks & (0 - breaks)) - 1;
+      cr &= below;
+      lf &= below;
+      scan.cut = w * 64 + static_cast<std::size_t>(__builtin_ctzll(breaks));
+    }
+    // Between the last line end and the cut lies no CR or LF: an LF there
+    // would be a lone one, which breaks a run of CR ends. So the counts up to
+    // the cut are those of the run: with lone ends every CR and LF is a line
+    // end, otherwise each LF left is a CR's.
+    const std::uint64_t ends = lone ? cr | lf : cr;
+    if (ends != 0) scan.end = w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
+    lines += count(ends);
+    if (!lone && lf != 0) cr_lfs += count(lf);
+    if (breaks != 0) break;
+  }
+  scan.lone = lone;
+  scan.lines = lines;
+  scan.line_end_bytes = lines + cr_lfs;
+  return scan;
+}
+
+// The scan with the processor's population count, where it has one, and without.
+[[gnu::target("popcnt")]] RunScan scan_run_popcount(const std::uint64_t* crs,
+                                                    const std::uint64_t* lfs,
+                                                    const std::uint64_t* stops, std::size_t start,
+                                                    std::size_t limit, bool lf_is_data) {
+  return lf_is_data ? scan_run<true, true>(crs, lfs, stops, start, limit)
+                    : scan_run<true, false>(crs, lfs, stops, start, limit);
+}
+
+RunScan scan_run_plain(const std::uint64_t* crs, const std::uint64_t* lfs,
+                       const std::uint64_t* stops, std::size_t start, std::size_t limit,
+                       bool lf_is_data) {
+  return lf_is_data ? scan_run<false, true>(crs, lfs, stops, start, limit)
+                    : scan_run<false, false>(crs, lfs, stops, start, limit);
+}
+
+const bool has_popcount = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+
 }  // namespace
 
 LineReader::LineReader(RunContext& run, std::size_t block_bytes)
     : run_(run),
       block_size_(block_bytes),
-      block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes)),
-      stops_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)),
-      crs_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)),
-      lfs_(std::make_unique<std::uint64_t[]>(block_bytes / 64 + 3)) {}
+      carry_limit_(std::min(block_bytes, kMaxCarry)),
+      // Room for the carried bytes, ending where a cache line starts, and a
+      // whole read after them; the block itself starts a cache line too.
+      storage_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + carry_limit_ +
+                                                              std::size_t{128})),
+      block_(storage_.get() + (64 - reinterpret_cast<std::uintptr_t>(storage_.get()) % 64)),
+      stops_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)),
+      crs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)),
+      lfs_(std::make_unique<std::uint64_t[]>((block_bytes + carry_limit_) / 64 + 4)) {}
 
 LineReader::~LineReader() {
   close_quietly();
@@ -98,7 +201,7 @@ bool LineReader::fill_block() {
   }
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = read_into(block_.get(), block_size_);
+    const platform::IoResult result = read_into(block_, block_size_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.signals);
       continue;
@@ -114,9 +217,43 @@ bool LineReader::fill_block() {
   }
 }
 
+bool LineReader::carry_and_read() {
+  if (observer_) observer_->before_read(reads_may_wait_);
+  // The carried bytes go just before a cache line, where the read begins; the
+  // bytes before them are no longer looked at.
+  const std::size_t carried = count_ - pos_;
+  const std::size_t read_at = (carried + 63) / 64 * 64;
+  std::memmove(block_ + read_at - carried, block_ + pos_, carried);
+  pos_ = read_at - carried;
+  count_ = read_at;
+  for (;;) {
+    const platform::IoResult result = read_into(block_ + read_at, block_size_);
+    if (result.error == platform::DosError::interrupted) {
+      stop_if_signalled(run_.signals);
+      continue;
+    }
+    if (result.error != platform::DosError::none) {
+      fail(read_error(result.error), Site::input_read, result.error, result.os_error);
+    }
+    // Nothing came: the file has ended, and the next take finds the end of
+    // the data after the carried bytes without reading again.
+    if (result.count == 0) end_of_file_ = true;
+    count_ += result.count;
+    bytes_read_ += result.count;
+    // The carried bytes hold no stop: only the bytes read are marked.
+    const std::size_t first = read_at / 64;
+    const std::size_t words = (count_ + 63) / 64;
+    for (std::size_t w = 0; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
+    stop_bits(block_ + read_at, result.count, !device_, stops_.get() + first, crs_.get() + first,
+              lfs_.get() + first);
+    stops_[words] = stops_[words + 1] = 0;
+    return result.count > 0;
+  }
+}
+
 void LineReader::mark_stops() {
   const std::size_t words = (count_ + 63) / 64;
-  stop_bits(block_.get(), count_, !device_, stops_.get(), crs_.get(), lfs_.get());
+  stop_bits(block_, count_, !device_, stops_.get(), crs_.get(), lfs_.get());
   stops_[words] = stops_[words + 1] = 0;
 }
 
@@ -125,7 +262,7 @@ bool LineReader::read_ahead() {
   if (pos_ == count_) count_ = pos_ = 0;
   if (observer_) observer_->before_read(reads_may_wait_);
   for (;;) {
-    const platform::IoResult result = read_into(block_.get() + count_, block_size_ - count_);
+    const platform::IoResult result = read_into(block_ + count_, block_size_ - count_);
     if (result.error == platform::DosError::interrupted) {
       stop_if_signalled(run_.signals);
       continue;
@@ -177,7 +314,7 @@ void LineReader::append_run(std::uint8_t* line, std::size_t& length, std::size_t
   // A line that goes out in pieces takes what fits into this piece.
   if (!run_.whole_lines && run > kMaxLine - length) run = kMaxLine - length;
   check_growth(length + run);
-  std::memcpy(line + length, block_.get() + pos_, run);
+  std::memcpy(line + length, block_ + pos_, run);
   length += run;
   pos_ += run;
 }
@@ -256,50 +393,15 @@ ByteView LineReader::take_lines(std::size_t max_bytes, std::size_t& lines, std::
   if (max_bytes > kMaxLine) max_bytes = kMaxLine;
   const std::size_t start = pos_;
   const std::size_t limit = count_ - start < max_bytes ? count_ : start + max_bytes;
-  // Where LF ends a line, the run keeps to one way of ending lines, so that one
-  // table converts it: CR and CR LF (the LF is part of the line end), or lone
-  // CR and lone LF (each a line end), as the first LF of the run decides;
-  // lines ending in a lone CR fit both ways. Where LF does not end a line, a
-  // lone LF is data, which read_line takes. The run stops at the first byte
-  // that breaks its way (an LF of the other way, a NUL, a Ctrl-Z), found a
-  // word of 64 bytes at a time in the block's bit maps.
-  bool decided = !lf_ends_line_;
-  bool lone = false;
-  std::size_t cut = limit;
-  std::size_t end = start;  // just after the last line end before the cut
-  std::size_t line_end_bytes = 0;
-  std::uint64_t carry = 0;  // bit 0: the byte before the word is a CR of the run
-  const std::size_t first_word = start / 64;
-  for (std::size_t w = first_word; w * 64 < limit; ++w) {
-    std::uint64_t in_run = w == first_word ? ~std::uint64_t{0} << (start % 64) : ~std::uint64_t{0};
-    // limit % 64 is 0 only where limit is the end of this word.
-    if ((w + 1) * 64 > limit) in_run &= (std::uint64_t{1} << (limit % 64)) - 1;
-    std::uint64_t cr = crs_[w] & in_run;
-    std::uint64_t lf = lfs_[w] & in_run;
-    const std::uint64_t after_cr = cr << 1 | carry;
-    carry = cr >> 63;
-    const std::uint64_t cr_lf = lf & after_cr;
-    const std::uint64_t lone_lf = lf & ~after_cr;
-    if (!decided && lf != 0) {
-      decided = true;
-      lone = (lf & (0 - lf) & lone_lf) != 0;
-    }
-    const std::uint64_t breaks = (stops_[w] & in_run & ~cr & ~lf) | (lone ? cr_lf : lone_lf);
-    if (breaks != 0) {
-      const std::uint64_t below = (breaks & (0 - breaks)) - 1;
-      cr &= below;
-      lf &= below;
-      cut = w * 64 + static_cast<std::size_t>(__builtin_ctzll(breaks));
-    }
-    // Between the last line end and the cut lies no CR or LF: an LF there
-    // would be a lone one, which breaks a run of CR ends. So the counts up to
-    // the cut are those of the run.
-    const std::uint64_t ends = lone ? cr | lf : cr;
-    if (ends != 0) end = w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
-    lines += bits_set(ends);
-    line_end_bytes += bits_set(cr | lf);
-    if (breaks != 0) break;
-  }
+  // The run, found in the block's bit maps (see scan_run).
+  const RunScan scan =
+      has_popcount
+          ? scan_run_popcount(crs_.get(), lfs_.get(), stops_.get(), start, limit, !lf_ends_line_)
+          : scan_run_plain(crs_.get(), lfs_.get(), stops_.get(), start, limit, !lf_ends_line_);
+  const bool lone = scan.lone;
+  const std::size_t cut = scan.cut;
+  std::size_t end = scan.end;
+  lines = scan.lines;
   if (end == start) {
     lines = 0;
     return {};
@@ -308,10 +410,10 @@ ByteView LineReader::take_lines(std::size_t max_bytes, std::size_t& lines, std::
   if (!lone && end < cut && block_[end] == kLf) ++end;
   lone_ends = lone;
   pos_ = end;
-  data_bytes = end - start - line_end_bytes;
+  data_bytes = end - start - scan.line_end_bytes;
   // The line end last taken may still be CR alone, as read_line leaves it.
   lf_may_follow_ = block_[end - 1] == kCr;
-  return {reinterpret_cast<const char*>(block_.get() + start), end - start};
+  return {reinterpret_cast<const char*>(block_ + start), end - start};
 }
 
 bool LineReader::at_end_by_taking() {
@@ -324,7 +426,7 @@ bool LineReader::at_end_by_taking() {
 
 ByteView LineReader::read_raw() {
   if (pos_ == count_ && !fill_block()) return {};
-  const ByteView bytes(reinterpret_cast<const char*>(block_.get() + pos_), count_ - pos_);
+  const ByteView bytes(reinterpret_cast<const char*>(block_ + pos_), count_ - pos_);
   pos_ = count_;
   return bytes;
 }

@@ -76,9 +76,12 @@ class LineReader final {
     // A line of plain bytes that ends with a CR inside the block is handed out
     // where it lies, without a copy: it is whole in memory until the next take.
     if (!lf_may_follow_ && !continues_ && !end_of_data_ && pos_ < count_) {
-      const std::size_t stop = next_stop();
+      std::size_t stop = next_stop();
+      // The line that crosses the end of the block: its start goes to the
+      // front and the next block is read after it, so that it lies whole too.
+      if (stop == count_ && can_carry() && carry_and_read()) stop = next_stop();
       if (stop < count_ && ends_line(block_[stop]) && stop - pos_ <= kMaxLine) {
-        const ByteView line(reinterpret_cast<const char*>(block_.get() + pos_), stop - pos_);
+        const ByteView line(reinterpret_cast<const char*>(block_ + pos_), stop - pos_);
         lf_may_follow_ = block_[stop] == 13;
         line_ended_ = true;
         pos_ = stop + 1;
@@ -100,12 +103,24 @@ class LineReader final {
   /// call of any member.
   ByteView take_lines(std::size_t max_bytes, std::size_t& lines, std::size_t& data_bytes,
                       bool& lone_ends);
+  /// Where the bytes of the block not yet handed out hold no line end, nor any
+  /// other byte at which plain data stop (the start of the line that crosses
+  /// the end of the block), and the file goes on: moves them to the front of
+  /// the block and reads the next block after them, a read as fill_block's
+  /// (the same size, the observer told first), so that the line lies whole in
+  /// memory for take_lines. True when the read brought bytes; false when
+  /// nothing was read or the file had ended (the bytes are kept either way).
+  /// Never on a device, and never past a line end, a NUL, an LF that is data
+  /// or the end of the data, so no read is made that the line by line
+  /// reading would not make next.
+  bool top_up() {
+    return pos_ < count_ && can_carry() && next_stop() == count_ && carry_and_read();
+  }
   /// The bytes of the block not yet handed out, which take_lines would take
   /// from; valid until the next call of any member.
   ByteView block_ahead() const {
-    return pos_ < count_
-               ? ByteView(reinterpret_cast<const char*>(block_.get() + pos_), count_ - pos_)
-               : ByteView();
+    return pos_ < count_ ? ByteView(reinterpret_cast<const char*>(block_ + pos_), count_ - pos_)
+                         : ByteView();
   }
   /// The next bytes of the file exactly as they are (NUL, LF and byte 26
   /// included), for a caller that reads no lines; empty at the end of the file.
@@ -167,6 +182,12 @@ class LineReader final {
     return next_stop_far();
   }
   std::size_t next_stop_far() const;
+  /// Whether the bytes from pos_ on may be carried to the front of the block
+  /// and the file read after them (the caller has found no stop in them).
+  bool can_carry() const {
+    return !device_ && !end_of_data_ && !end_of_file_ && count_ - pos_ <= carry_limit_;
+  }
+  bool carry_and_read();
   bool take(std::uint8_t& byte);
   bool take_from_block(std::uint8_t& byte);
   void give_back() { --pos_; }
@@ -197,12 +218,18 @@ class LineReader final {
   bool line_ended_ = true;
   bool after_lf_ = false;
   std::size_t block_size_;
+  /// The most bytes of an unfinished line that top_up carries to the front of
+  /// the block; the block has room for them and a whole read after them.
+  std::size_t carry_limit_;
   std::size_t count_ = 0;  // bytes in the block
   std::size_t pos_ = 0;    // next byte to take
   std::uint64_t bytes_read_ = 0;
-  std::unique_ptr<std::uint8_t[]> block_;
+  /// The block, at the start of a cache line of storage_: each read goes to a
+  /// place in it that starts one, as the system copies fastest.
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::uint8_t* block_;
   /// Bit i: byte i of the block is a stop (see stop_bits); two zero words follow
-  /// the block's, so that next_stop may look one word ahead.
+  /// the block's (with the carried bytes), so that next_stop may look one word ahead.
   std::unique_ptr<std::uint64_t[]> stops_;
   /// The same bits of the CRs alone and of the LFs alone, for take_lines.
   std::unique_ptr<std::uint64_t[]> crs_;

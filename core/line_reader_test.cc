@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -110,6 +112,90 @@ TEST(LineReader, ReadsAcrossBlockBoundaries) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], first);
   EXPECT_EQ(lines[1], "yz" + ByteString(1024 - 511 - 2 - 2 - 2, 'w'));
+}
+
+// The lines of `file` read in blocks of `block` bytes, with the number of reads
+// made and the bytes they brought.
+struct ReadOutcome {
+  std::vector<ByteString> lines;
+  std::size_t reads = 0;
+  std::uint64_t bytes_read = 0;
+};
+
+ReadOutcome read_in_blocks(const ByteString& file, std::size_t block, bool lf_ends_line,
+                           bool device) {
+  FakePlatform os;
+  os.add_file("IN.TXT", file).device = device;
+  ReadOutcome got;
+  const auto status = run_session(os, [&](Session& s) {
+    LineReader reader(s, block);
+    reader.open(s.dos_files, "IN.TXT");
+    reader.set_lf_ends_line(lf_ends_line);
+    for (;;) {
+      got.lines.emplace_back(reader.read_line());
+      if (reader.at_end()) break;
+    }
+    got.bytes_read = reader.bytes_read();
+    reader.close();
+  });
+  EXPECT_FALSE(status.has_value());
+  got.reads = os.console_at_read.size();
+  return got;
+}
+
+// Short lines up to `length` bytes, the last of them cut off there.
+ByteString short_lines(std::size_t length) {
+  ByteString text;
+  while (text.size() < length) text += "abcdefghijklmnopqrstuvwxyz0123\r\n";
+  text.resize(length);
+  return text;
+}
+
+TEST(LineReader, LinesAcrossTheEndOfABlockInEveryWay) {
+  // Each of these bytes put at every place from a few bytes before the end of
+  // the first 512-byte block to a few after it, after short lines that end
+  // anywhere near it: the lines are those of the file read whole, one block
+  // of 64 KiB, and the reads those of a plain reading, one per block (the
+  // last finding the end) or one per byte of a device, never more.
+  const struct {
+    const char* what;
+    ByteString bytes;
+  } cases[] = {
+      {"CR LF", "xy\r\nz"},
+      {"lone CR", "xy\rz"},
+      {"CR CR LF", "\r\r\n"},
+      {"LF CR", "x\n\ry"},
+      {"lone LF", "x\ny\r"},
+      {"NUL", bytes({'x', 0, 'y', 13})},
+      {"NULs across blocks", "x" + ByteString(700, '\0') + "y\r"},
+      {"Ctrl-Z", "xy\x1az\r"},
+      {"a line longer than a block", ByteString(700, 'L') + "\r\n"},
+      {"a line longer than two blocks", ByteString(1300, 'L') + "\r"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t at = 500; at <= 514; ++at) {
+      for (const bool lf_ends_line : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << " at " << at << (lf_ends_line ? ", LF" : ""));
+        const ByteString file = short_lines(at) + c.bytes + "end\r\n" + short_lines(600);
+        const ReadOutcome whole = read_in_blocks(file, std::size_t{64} * 1024, lf_ends_line, false);
+        const ReadOutcome got = read_in_blocks(file, 512, lf_ends_line, false);
+        EXPECT_EQ(got.lines, whole.lines);
+        const std::size_t data = std::min(file.find('\x1a'), file.size());
+        // Up to the block that holds the end of the data, and after a last
+        // block that is not full, the read that finds the end of the file.
+        const std::size_t blocks = data / 512 + 1;
+        EXPECT_EQ(got.reads, blocks + (data == file.size() && file.size() % 512 != 0 ? 1 : 0));
+        EXPECT_EQ(got.bytes_read,
+                  std::min<std::uint64_t>(file.size(), std::uint64_t{512} * blocks));
+        if (data == file.size()) {
+          // A device reads the same lines a byte at a time.
+          const ReadOutcome device = read_in_blocks(file, 512, lf_ends_line, true);
+          EXPECT_EQ(device.lines, whole.lines);
+          EXPECT_EQ(device.reads, file.size() + 1);
+        }
+      }
+    }
+  }
 }
 
 TEST(LineReader, DeviceTakesCtrlZAsDataOneByteAtATime) {

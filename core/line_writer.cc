@@ -1,5 +1,6 @@
 #include "core/line_writer.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/byte_kernels.h"
@@ -10,8 +11,9 @@ using platform::DosError;
 LineWriter::LineWriter(RunContext& run, std::size_t block_bytes)
     : run_(run),
       block_size_(block_bytes),
-      block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + kSpillBytes +
-                                                            kTranslateSlack)) {}
+      storage_(std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes + kSpillBytes +
+                                                              kTranslateSlack + kRunway)),
+      block_(storage_.get()) {}
 
 LineWriter::~LineWriter() {
   close_quietly();
@@ -63,7 +65,7 @@ void LineWriter::write_line(ByteView line) {
   bytes_written_ += line.size() + line_end_.size();
   if (!device_ && count_ + line.size() + line_end_.size() <= block_size_) {
     // The common case: the line and its end fit into the block as it is.
-    std::memcpy(block_.get() + count_, line.data(), line.size());
+    std::memcpy(block_ + count_, line.data(), line.size());
     count_ += line.size();
     for (const char c : line_end_) block_[count_++] = to_byte(c);
     return;
@@ -86,7 +88,7 @@ void LineWriter::put(ByteView bytes) {
     while (count_ >= block_size_) write_block();
     std::size_t n = block_size_ - count_;
     if (n > left) n = left;
-    std::memcpy(block_.get() + count_, data, n);
+    std::memcpy(block_ + count_, data, n);
     count_ += n;
     data += n;
     left -= n;
@@ -108,18 +110,24 @@ void LineWriter::write_block() {
     // A full block for a stream ends at its last line end; the line begun
     // after it waits for the next block. A line longer than the block goes out
     // as it is.
-    const ByteView full(reinterpret_cast<const char*>(block_.get()), block_size_);
+    const ByteView full(reinterpret_cast<const char*>(block_), block_size_);
     if (const std::size_t end = full.rfind(line_end_.back()); end != ByteView::npos) {
       size = end + 1;
     }
   }
-  const platform::IoResult result = run_.io.write(handle_, block_.get(), size);
+  const platform::IoResult result = run_.io.write(handle_, block_, size);
   const std::size_t rest = count_ - size;
   count_ = 0;  // a failed block takes what followed it along
   // A write that a signal cut short ends the run by that signal.
   if (result.error == DosError::interrupted) stop_if_signalled(run_.signals);
   if (result.error == DosError::none) {
-    if (rest > 0) std::memmove(block_.get(), block_.get() + size, rest);
+    // The rest stays where it is, the block now starting at it, until the
+    // block would leave too little room behind it: then it goes to the front.
+    block_ = rest == 0 ? storage_.get() : block_ + size;
+    if (block_ - storage_.get() > static_cast<std::ptrdiff_t>(kRunway)) {
+      std::memmove(storage_.get(), block_, rest);
+      block_ = storage_.get();
+    }
     count_ = rest;
     return;
   }
@@ -155,7 +163,7 @@ void LineWriter::close_quietly() {
   open_ = false;
   if (borrowed_) return;
   if (cut_pending_) run_.io.truncate_here(handle_);
-  if (count_ > 0) run_.io.write(handle_, block_.get(), count_);
+  if (count_ > 0) run_.io.write(handle_, block_, count_);
   count_ = 0;
   if (!stream_) run_.io.seek_end(handle_);
   run_.io.close(handle_);

@@ -42,8 +42,11 @@ class LineWriter final {
   /// Puts bytes into the block as they are, with no line end.
   void write_bytes(ByteView bytes);
 
-  /// The longest line that line_place() takes, line end included.
-  static constexpr std::size_t kSpillBytes = 4096;
+  /// The longest line that line_place() takes, line end included: 4 KiB, and
+  /// a block more, so that a run of lines as long as the dialogue's block and
+  /// the line carried into it, at up to 8 bytes out for each byte in (kelvaro
+  /// C's names of control codes), goes in one piece.
+  static constexpr std::size_t kSpillBytes = 4096 + 512;
   /// Where an output line of at most `max_bytes` bytes can be built in the block
   /// itself, with kTranslateSlack bytes of scratch room behind them: the block
   /// has kSpillBytes of room past its size, which commit_line() writes out.
@@ -51,7 +54,7 @@ class LineWriter final {
   /// line that may be longer). Valid until the next call of any member.
   std::uint8_t* line_place(std::size_t max_bytes) {
     if (device_ || max_bytes + line_end_.size() > kSpillBytes) return nullptr;
-    return block_.get() + count_;
+    return block_ + count_;
   }
   /// Takes `length` bytes built at line_place() that hold their own line ends,
   /// and writes the full blocks out.
@@ -114,6 +117,11 @@ class LineWriter final {
   std::size_t block_size_;
   std::size_t count_ = 0;  // at most block_size_ between calls
   std::uint64_t bytes_written_ = 0;
-  std::unique_ptr<std::uint8_t[]> block_;
+  /// Room in storage_ past the block and its spill room, over which the block
+  /// moves on as blocks are written, so that what follows a written block is
+  /// moved to the front only now and then, not after every write.
+  static constexpr std::size_t kRunway = 4096;
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::uint8_t* block_;  // in storage_, at most kRunway bytes from its start
   ByteString line_end_;
 };

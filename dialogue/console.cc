@@ -64,7 +64,7 @@ void ConsoleChannel::write_out(ByteView bytes) {
 
 void ConsoleChannel::note_shown(ByteView bytes) {
   // The editor's erasure takes back the character before it.
-  if (bytes == "\b \b" && !line_.empty()) {
+  if (bytes == "\b \b" && line_open()) {
     line_.pop_back();
     return;
   }
@@ -73,15 +73,26 @@ void ConsoleChannel::note_shown(ByteView bytes) {
     line_ += bytes;
   } else {
     line_.assign(bytes.substr(line_end + 1));
+    line_start_ = 0;
   }
-  if (line_.size() > kMaxLineCopy) line_.erase(0, line_.size() - kMaxLineCopy);
+  // The copy keeps the last kMaxLineCopy bytes; what went before them is cut
+  // off now and then, not at every print of a few dots.
+  if (line_.size() - line_start_ > kMaxLineCopy) {
+    line_start_ = line_.size() - kMaxLineCopy;
+    if (line_start_ >= kMaxLineCopy) {
+      line_.erase(0, line_start_);
+      line_start_ = 0;
+    }
+  }
 }
 
 void ConsoleChannel::redraw_line() {
-  if (!open_ || line_.empty()) return;
+  if (!open_ || !line_open()) return;
   // From the start of the screen line: the shell has left the cursor on a fresh
   // one, or on this very line, which is then written over with the same bytes.
-  const ByteString again = "\r" + line_;
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) of "\r" + a string.
+  ByteString again(1, '\r');
+  again.append(line_, line_start_);
   if (!device_.write_console(reinterpret_cast<const std::uint8_t*>(again.data()), again.size())) {
     stop_if_signalled(signals_);
     fail(kErrHardware, Site::console_write);
@@ -89,7 +100,8 @@ void ConsoleChannel::redraw_line() {
 }
 
 void ConsoleChannel::end_open_line() {
-  if (line_.empty() || !device_.console_in_foreground()) return;
+  if (!line_open() || !device_.console_in_foreground()) return;
   static_cast<void>(device_.write_console(reinterpret_cast<const std::uint8_t*>("\r\n"), 2));
   line_.clear();
+  line_start_ = 0;
 }

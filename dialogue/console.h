@@ -42,7 +42,7 @@ class ConsoleChannel final : public ProgressDisplay {
   /// report on standard output, while that is the console).
   void note_shown(ByteView bytes);
   /// Whether the last byte that reached the screen was not a line end.
-  bool line_open() const { return !line_.empty(); }
+  bool line_open() const { return line_.size() > line_start_; }
   /// When the console is a terminal in the foreground and a line is open, writes
   /// CR LF, so that the shell's prompt starts on a line of its own. The program's
   /// last word; it works after close() too, and a refusal is ignored.
@@ -58,5 +58,8 @@ class ConsoleChannel final : public ProgressDisplay {
   const platform::SignalWatch& signals_;
   bool open_ = false;
   ByteString held_;
-  ByteString line_;  // what the screen shows of the current line, erasures applied
+  /// What the screen shows of the current line, erasures applied: the bytes
+  /// of line_ from line_start_ on (at most kMaxLineCopy).
+  ByteString line_;
+  std::size_t line_start_ = 0;
 };

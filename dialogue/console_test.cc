@@ -51,6 +51,36 @@ TEST(ConsoleRedraw, NothingWithoutAContinue) {
   EXPECT_EQ(editor_screen("ab", 0), "File IN  : AB\r\n");
 }
 
+TEST(ConsoleRedraw, KeepsTheLast1024BytesOfALongLine) {
+  // Progress dots by the thousand on one line, in prints of every size: the
+  // line drawn again is its last 1,024 bytes, and erasures take back no more
+  // than those.
+  for (const std::size_t print : {std::size_t{3}, std::size_t{700}, std::size_t{1500}}) {
+    SCOPED_TRACE(print);
+    FakePlatform os;
+    ByteString line = "\r\nstart";
+    std::optional<bool> open_after_1023, open_after_1024;
+    run_session(os, [&](Session& s) {
+      s.console.open();
+      s.console.print_text("\r\nstart");
+      for (int i = 0; line.size() < 5000; ++i) {
+        const ByteString text(print, static_cast<char>('a' + i % 26));
+        s.console.print_text(text);
+        line += text;
+      }
+      const std::size_t before = os.console.size();
+      s.console.redraw_line();
+      EXPECT_EQ(os.console.substr(before), "\r" + line.substr(line.size() - 1024));
+      for (int i = 0; i < 1023; ++i) s.console.print_text("\b \b");
+      open_after_1023 = s.console.line_open();
+      s.console.print_text("\b \b");
+      open_after_1024 = s.console.line_open();
+    });
+    EXPECT_EQ(open_after_1023, true);
+    EXPECT_EQ(open_after_1024, false);
+  }
+}
+
 // How a program's last line ends, at a terminal and elsewhere.
 struct EndCase {
   const char* name;

@@ -201,8 +201,12 @@ IoResult FakePlatform::write(FileHandle h, const std::uint8_t* data, std::size_t
   if (f.write_error != DosError::none) return {0, f.write_error};
   const std::size_t room = f.capacity > o.position ? f.capacity - o.position : 0;
   const std::size_t n = std::min(size, room);
-  if (f.data.size() < o.position + n) f.data.resize(o.position + n);
-  std::copy_n(data, n, f.data.begin() + static_cast<std::ptrdiff_t>(o.position));
+  if (o.position == f.data.size()) {
+    f.data.append(reinterpret_cast<const char*>(data), n);  // the common case: at the end
+  } else {
+    if (f.data.size() < o.position + n) f.data.resize(o.position + n);
+    std::copy_n(data, n, f.data.begin() + static_cast<std::ptrdiff_t>(o.position));
+  }
   o.position += n;
   return {n, n < size ? DosError::disk_full : DosError::none};
 }
