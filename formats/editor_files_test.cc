@@ -70,6 +70,90 @@ TEST(PetmateFile, RefusesWhatIsNotPetmates) {
   }
 }
 
+// The reader gathers what it needs as the JSON is parsed: keys in any order,
+// a key twice (the last counts), values of other keys of any shape skipped.
+TEST(PetmateFile, ReadsKeysInAnyOrderAndTheLastOfAKeyTwice) {
+  struct Case {
+    std::string file;
+    std::vector<std::uint8_t> codes;
+    std::vector<std::uint8_t> colours;
+    int background;
+    std::string name;
+  };
+  const Case cases[] = {
+      // The cells before the size, and the screens after the frames.
+      {R"({"framebufs":[{"framebuf":[[{"color":3,"code":1},{"code":2,"color":20}]],)"
+       R"("height":1,"width":2,"backgroundColor":6}],"screens":[0]})",
+       {1, 2}, {3, 4}, 6, ""},
+      // A key twice, in a cell and in a frame; skipped keys of nested values.
+      {R"({"framebufs":[{"width":9,"extra":{"framebuf":[1],"width":[[]]},"width":2,)"
+       R"("height":1,"name":"a","name":"b","backgroundColor":300,"backgroundColor":1,)"
+       R"("framebuf":[[1,2]],"framebuf":[[{"code":5,"code":7,"color":1,"x":[{}]},)"
+       R"({"code":8,"color":2}]]}]})",
+       {7, 8}, {1, 2}, 1, "b"},
+      // The export's flat lists, with framebufs twice (the first one dropped).
+      {R"({"framebufs":[{"width":1}],"framebufs":[{"width":2,"height":1,"screencodes":[)"
+       R"(9,10],"colors":[17,5],"charset":"upper"}]})",
+       {9, 10}, {1, 5}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScreenArt> frames;
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(read_petmate(c.file, frames, error, notes)) << c.file << ": " << error;
+    ASSERT_EQ(frames.size(), 1U) << c.file;
+    EXPECT_EQ(frames[0].width, 2) << c.file;
+    EXPECT_EQ(frames[0].codes, c.codes) << c.file;
+    EXPECT_EQ(frames[0].colours, c.colours) << c.file;
+    if (c.background != 0) {
+      EXPECT_EQ(frames[0].background, c.background) << c.file;
+    }
+    EXPECT_EQ(frames[0].name, c.name) << c.file;
+  }
+}
+
+// Every fault named by its place, and the first fault in the file's order (a
+// fault of the JSON anywhere before any other); frames no screen names are
+// not read.
+TEST(PetmateFile, NamesTheFirstFaultWhereverItIs) {
+  const std::string good = petmate_frame(2, 1, 1, 1, "upper");
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"framebufs\":[7]}", "whose frame 1 is not a JSON object"},
+      {"{\"framebufs\":[" + good + ",{\"width\":2,\"height\":1,\"framebuf\":[[{\"code\":1,"
+                                   "\"color\":1},{\"code\":-1,\"color\":1}]]}]}",
+       "whose frame 2's cell 2 of row 1 is not a code and a colour of 0 to 255"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":2,\"framebuf\":[[{},{}],[1]]}]}",
+       "frame 1's cell 1 of row 1 is not"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":2,\"framebuf\":[[1],[{},{}]]}]}",
+       "frame 1's row 1 is not 2 cells"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":1,\"screencodes\":[1,2.5],\"colors\":[1,1]}]}",
+       "frame 1's cell 2 is not a code and a colour"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":1,\"screencodes\":[1,2],\"colors\":[1]}]}",
+       "frame 1's screencodes and colors are not 2 each"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":1,\"borderColor\":\"red\"}]}",
+       "frame 1 has a borderColor that is no colour number"},
+      {"{\"framebufs\":[" + good + "],\"screens\":[0,-1]}", "does not have"},
+      {"{\"framebufs\":[" + good + "],\"screens\":[0,1]}", "does not have"},
+      {"{\"framebufs\":[7],\"x\":[1,}", "is not valid JSON"},
+      {"{\"framebufs\":[" + good + "]} x", "is not valid JSON"},
+      {"{\"framebufs\":{\"width\":2}}", "no \"framebufs\""},
+  };
+  for (const auto& [file, words] : cases) {
+    std::vector<ScreenArt> frames;
+    std::string error;
+    std::vector<std::string> notes;
+    EXPECT_FALSE(read_petmate(file, frames, error, notes)) << file;
+    EXPECT_NE(error.find(words), std::string::npos) << file << ": " << error;
+  }
+  // Frame 2 is out of shape but no screen shows it.
+  const std::string file = "{\"screens\":[0,0],\"framebufs\":[" + good + ",7]}";
+  std::vector<ScreenArt> frames;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(read_petmate(file, frames, error, notes)) << error;
+  EXPECT_EQ(frames.size(), 2U);
+}
+
 std::string c_frame(const std::string& name, int border, int bg, int cells, int code, int colour) {
   std::string out = "unsigned char " + name + "[]={// border,bg,chars,colors\n" +
                     std::to_string(border) + "," + std::to_string(bg) + ",\n";
