@@ -4,6 +4,7 @@
 
 #include "formats/art_stream.h"
 #include "formats/editor_c_export.h"
+#include "formats/file_pieces.h"
 #include "formats/petmate_file.h"
 #include "formats/screen_dump.h"
 #include "screen/cbm_screen.h"
@@ -152,6 +153,34 @@ TEST(PetmateFile, NamesTheFirstFaultWhereverItIs) {
   std::vector<std::string> notes;
   ASSERT_TRUE(read_petmate(file, frames, error, notes)) << error;
   EXPECT_EQ(frames.size(), 2U);
+}
+
+// A file held in pieces, given in blocks of odd sizes, is the same file: its
+// bytes in order across the pieces, its frames and its faults.
+TEST(PetmateFile, ReadsAFileHeldInPieces) {
+  std::string file = "{\"framebufs\":[";
+  for (int i = 0; i < 6; ++i) file += (i ? "," : "") + petmate_frame(40, 25, i, i, "upper");
+  file += "]}";
+  ASSERT_GT(file.size(), 2 * FilePieces::kPieceBytes);
+  for (const std::string& bytes : {file, file.substr(0, file.size() - 1)}) {
+    FilePieces pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += 7777) {
+      pieces.append(ByteView(bytes).substr(at, 7777));
+    }
+    ASSERT_EQ(pieces.size(), bytes.size());
+    EXPECT_EQ(std::string(pieces.begin(), pieces.end()), bytes);
+    std::vector<ScreenArt> whole;
+    std::vector<ScreenArt> in_pieces;
+    std::string error;
+    std::string pieces_error;
+    std::vector<std::string> notes;
+    const bool read = read_petmate(bytes, whole, error, notes);
+    EXPECT_EQ(read_petmate(pieces, in_pieces, pieces_error, notes), read);
+    EXPECT_EQ(pieces_error, error);
+    ASSERT_EQ(in_pieces.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(in_pieces[i].codes, whole[i].codes);
+    EXPECT_EQ(whole.size(), bytes == file ? 6U : 0U);
+  }
 }
 
 std::string c_frame(const std::string& name, int border, int bg, int cells, int code, int colour) {

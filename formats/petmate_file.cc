@@ -108,23 +108,10 @@ bool read_frame(const petmate::Frame& f, std::size_t index, ScreenArt& art, std:
   return false;
 }
 
-}  // namespace
-
-bool may_be_json(ByteView start) {
-  std::size_t i = 0;
-  while (i < start.size() && is_blank(start[i])) ++i;
-  if (i == start.size()) return true;
-  if (start[i] != '{') return false;
-  for (++i; i < start.size() && is_blank(start[i]); ++i) {
-  }
-  return i == start.size() || start[i] == '"';
-}
-
-bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& error,
-                  std::vector<std::string>& notes) {
-  frames.clear();
-  petmate::Layout doc;
-  if (!petmate::gather(file, doc)) {
+// The frames of what a file holds, `json` whether it is JSON.
+bool read_layout(bool json, const petmate::Layout& doc, std::vector<ScreenArt>& frames,
+                 std::string& error, std::vector<std::string>& notes) {
+  if (!json) {
     error = "is not valid JSON (a Petmate file was expected)";
     return false;
   }
@@ -160,6 +147,34 @@ bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& er
     frames.push_back(std::move(art));
   }
   return true;
+}
+
+}  // namespace
+
+bool may_be_json(ByteView start) {
+  std::size_t i = 0;
+  while (i < start.size() && is_blank(start[i])) ++i;
+  if (i == start.size()) return true;
+  if (start[i] != '{') return false;
+  for (++i; i < start.size() && is_blank(start[i]); ++i) {
+  }
+  return i == start.size() || start[i] == '"';
+}
+
+bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& error,
+                  std::vector<std::string>& notes) {
+  frames.clear();
+  petmate::Layout doc;
+  const bool json = petmate::gather(file, doc);
+  return read_layout(json, doc, frames, error, notes);
+}
+
+bool read_petmate(const FilePieces& file, std::vector<ScreenArt>& frames, std::string& error,
+                  std::vector<std::string>& notes) {
+  frames.clear();
+  petmate::Layout doc;
+  const bool json = petmate::gather(file, doc);
+  return read_layout(json, doc, frames, error, notes);
 }
 
 }  // namespace cbm_formats

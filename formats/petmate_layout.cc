@@ -286,12 +286,21 @@ class Gatherer {
   Number cell_colour_;
 };
 
+template <typename Iterator>
+bool gather_from(Iterator begin, Iterator end, Layout& layout) {
+  layout = Layout{};
+  Gatherer gatherer(layout);
+  return json::sax_parse(begin, end, &gatherer);
+}
+
 }  // namespace
 
 bool gather(ByteView file, Layout& layout) {
-  layout = Layout{};
-  Gatherer gatherer(layout);
-  return json::sax_parse(file.begin(), file.end(), &gatherer);
+  return gather_from(file.begin(), file.end(), layout);
+}
+
+bool gather(const FilePieces& file, Layout& layout) {
+  return gather_from(file.begin(), file.end(), layout);
 }
 
 }  // namespace cbm_formats::petmate

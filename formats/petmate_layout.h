@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chars/byte_string.h"
+#include "formats/file_pieces.h"
 
 namespace cbm_formats::petmate {
 
@@ -84,5 +85,6 @@ struct Layout {
 /// Reads `file` as JSON into `layout`. False when it is not valid JSON (then
 /// `layout` holds what was read before the fault).
 bool gather(ByteView file, Layout& layout);
+bool gather(const FilePieces& file, Layout& layout);
 
 }  // namespace cbm_formats::petmate

@@ -7,6 +7,7 @@
 #include "formats/art_stream.h"
 #include "formats/basic_program.h"
 #include "formats/editor_c_export.h"
+#include "formats/file_pieces.h"
 #include "formats/input_kind.h"
 #include "formats/petmate_file.h"
 #include "formats/screen_dump.h"
@@ -23,28 +24,36 @@ constexpr std::size_t kMaxProgramBytes = 2 + 65536;
 // The most an editor's file may hold: Petmate's JSON of many frames is large.
 constexpr std::size_t kMaxEditorFileBytes = 64 << 20;
 
-// Gathers the whole input (up to a bound) and converts it at its end.
+// Gathers the whole input (up to a bound) and converts it at its end; in
+// pieces when `pieces`, else in one string.
 class WholeFile : public StreamTranslator {
  public:
-  WholeFile(std::size_t limit, bool refuse_more, CliFile& file)
-      : limit_(limit), refuse_more_(refuse_more), file_(file) {}
+  WholeFile(std::size_t limit, bool refuse_more, CliFile& file, bool pieces = false)
+      : limit_(limit), refuse_more_(refuse_more), in_pieces_(pieces), file_(file) {}
 
   ByteView feed(ByteView bytes) override {
-    if (bytes_.size() + bytes.size() > limit_) {
+    const std::size_t held = in_pieces_ ? pieces_.size() : bytes_.size();
+    if (held + bytes.size() > limit_) {
       if (refuse_more_) {
         fail_file("is larger than the " + std::to_string(limit_ >> 20) +
                   " MiB that kelvaro reads of such a file");
       }
-      bytes = bytes.substr(0, limit_ - bytes_.size());
+      bytes = bytes.substr(0, limit_ - held);
     }
-    bytes_.append(bytes);
+    if (in_pieces_) {
+      pieces_.append(bytes);
+    } else {
+      bytes_.append(bytes);
+    }
     return {};
   }
 
  protected:
   ByteString bytes_;
+  cbm_formats::FilePieces pieces_;
   std::size_t limit_;
   bool refuse_more_;
+  bool in_pieces_;
   CliFile& file_;
 };
 
@@ -143,7 +152,9 @@ class ProgramListing final : public WholeFile {
 class EditorScreen final : public WholeFile {
  public:
   EditorScreen(InputKind kind, const OutputChoice& choice, CliFile& file)
-      : WholeFile(kMaxEditorFileBytes, true, file), kind_(kind), choice_(choice) {}
+      : WholeFile(kMaxEditorFileBytes, true, file, kind == InputKind::petmate),
+        kind_(kind),
+        choice_(choice) {}
 
   void begin() override {
     if (choice_.way == OutputChoice::Way::screen &&
@@ -208,7 +219,7 @@ class EditorScreen final : public WholeFile {
     bool read = false;
     switch (kind_) {
       case InputKind::petmate:
-        read = cbm_formats::read_petmate(bytes_, frames, error, notes);
+        read = cbm_formats::read_petmate(pieces_, frames, error, notes);
         break;
       case InputKind::c_export:
         read = cbm_formats::read_c_export(bytes_, frames, error);
