@@ -4,7 +4,7 @@
 
 #include "formats/art_stream.h"
 #include "formats/editor_c_export.h"
-#include "formats/file_pieces.h"
+#include "formats/petmate_feed.h"
 #include "formats/petmate_file.h"
 #include "formats/screen_dump.h"
 #include "screen/cbm_screen.h"
@@ -155,31 +155,37 @@ TEST(PetmateFile, NamesTheFirstFaultWhereverItIs) {
   EXPECT_EQ(frames.size(), 2U);
 }
 
-// A file held in pieces, given in blocks of odd sizes, is the same file: its
-// bytes in order across the pieces, its frames and its faults.
-TEST(PetmateFile, ReadsAFileHeldInPieces) {
+// A file given a block at a time, in blocks of odd sizes, reads as the whole
+// file: its frames and its faults, a fault of the JSON in its first block
+// too; a reader given up before the end stops.
+TEST(PetmateFile, ReadsAFileAsItComes) {
   std::string file = "{\"framebufs\":[";
   for (int i = 0; i < 6; ++i) file += (i ? "," : "") + petmate_frame(40, 25, i, i, "upper");
   file += "]}";
-  ASSERT_GT(file.size(), 2 * FilePieces::kPieceBytes);
-  for (const std::string& bytes : {file, file.substr(0, file.size() - 1)}) {
-    FilePieces pieces;
-    for (std::size_t at = 0; at < bytes.size(); at += 7777) {
-      pieces.append(ByteView(bytes).substr(at, 7777));
-    }
-    ASSERT_EQ(pieces.size(), bytes.size());
-    EXPECT_EQ(std::string(pieces.begin(), pieces.end()), bytes);
+  const std::string cases[] = {file, file + "\n \n", file.substr(0, file.size() - 1), file + "x",
+                               "{\"framebufs\":x" + file, "", "{\"framebufs\":[7]}"};
+  for (const std::string& bytes : cases) {
     std::vector<ScreenArt> whole;
-    std::vector<ScreenArt> in_pieces;
     std::string error;
-    std::string pieces_error;
     std::vector<std::string> notes;
     const bool read = read_petmate(bytes, whole, error, notes);
-    EXPECT_EQ(read_petmate(pieces, in_pieces, pieces_error, notes), read);
-    EXPECT_EQ(pieces_error, error);
-    ASSERT_EQ(in_pieces.size(), whole.size());
-    for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(in_pieces[i].codes, whole[i].codes);
-    EXPECT_EQ(whole.size(), bytes == file ? 6U : 0U);
+    for (const std::size_t block : {std::size_t{13}, std::size_t{7777}, bytes.size() + 1}) {
+      PetmateFeed feed;
+      for (std::size_t at = 0; at < bytes.size(); at += block) {
+        feed.feed(ByteView(bytes).substr(at, block));
+      }
+      std::vector<ScreenArt> fed;
+      std::string fed_error;
+      std::vector<std::string> fed_notes;
+      EXPECT_EQ(feed.finish(fed, fed_error, fed_notes), read) << block;
+      EXPECT_EQ(fed_error, error) << block;
+      ASSERT_EQ(fed.size(), whole.size()) << block;
+      for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(fed[i].codes, whole[i].codes);
+    }
+  }
+  {
+    PetmateFeed given_up;
+    given_up.feed(ByteView(file).substr(0, 5000));
   }
 }
 

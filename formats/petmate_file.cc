@@ -108,9 +108,28 @@ bool read_frame(const petmate::Frame& f, std::size_t index, ScreenArt& art, std:
   return false;
 }
 
-// The frames of what a file holds, `json` whether it is JSON.
-bool read_layout(bool json, const petmate::Layout& doc, std::vector<ScreenArt>& frames,
-                 std::string& error, std::vector<std::string>& notes) {
+}  // namespace
+
+bool may_be_json(ByteView start) {
+  std::size_t i = 0;
+  while (i < start.size() && is_blank(start[i])) ++i;
+  if (i == start.size()) return true;
+  if (start[i] != '{') return false;
+  for (++i; i < start.size() && is_blank(start[i]); ++i) {
+  }
+  return i == start.size() || start[i] == '"';
+}
+
+bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& error,
+                  std::vector<std::string>& notes) {
+  petmate::Layout doc;
+  const bool json = petmate::gather(file, doc);
+  return petmate::frames_of(json, doc, frames, error, notes);
+}
+
+bool petmate::frames_of(bool json, const Layout& doc, std::vector<ScreenArt>& frames,
+                        std::string& error, std::vector<std::string>& notes) {
+  frames.clear();
   if (!json) {
     error = "is not valid JSON (a Petmate file was expected)";
     return false;
@@ -147,34 +166,6 @@ bool read_layout(bool json, const petmate::Layout& doc, std::vector<ScreenArt>& 
     frames.push_back(std::move(art));
   }
   return true;
-}
-
-}  // namespace
-
-bool may_be_json(ByteView start) {
-  std::size_t i = 0;
-  while (i < start.size() && is_blank(start[i])) ++i;
-  if (i == start.size()) return true;
-  if (start[i] != '{') return false;
-  for (++i; i < start.size() && is_blank(start[i]); ++i) {
-  }
-  return i == start.size() || start[i] == '"';
-}
-
-bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& error,
-                  std::vector<std::string>& notes) {
-  frames.clear();
-  petmate::Layout doc;
-  const bool json = petmate::gather(file, doc);
-  return read_layout(json, doc, frames, error, notes);
-}
-
-bool read_petmate(const FilePieces& file, std::vector<ScreenArt>& frames, std::string& error,
-                  std::vector<std::string>& notes) {
-  frames.clear();
-  petmate::Layout doc;
-  const bool json = petmate::gather(file, doc);
-  return read_layout(json, doc, frames, error, notes);
 }
 
 }  // namespace cbm_formats

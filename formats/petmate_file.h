@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "chars/byte_string.h"
-#include "formats/file_pieces.h"
 #include "formats/screen_art.h"
 
 namespace cbm_formats {
@@ -25,9 +24,6 @@ bool may_be_json(ByteView start);
 /// frame is out of shape. A frame's warnings (a character set of its own,
 /// shown in the machine's) go to `notes`.
 bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& error,
-                  std::vector<std::string>& notes);
-/// The same of a file held in pieces.
-bool read_petmate(const FilePieces& file, std::vector<ScreenArt>& frames, std::string& error,
                   std::vector<std::string>& notes);
 
 }  // namespace cbm_formats

@@ -1,5 +1,7 @@
 #include "formats/petmate_layout.h"
 
+#include "formats/block_channel.h"
+
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -286,6 +288,33 @@ class Gatherer {
   Number cell_colour_;
 };
 
+// The channel's bytes as the parser reads them, up to the end (an iterator
+// without a channel): the parser asks whether it is at the end before each.
+class ChannelBytes {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  ChannelBytes() = default;
+  explicit ChannelBytes(cbm_formats::BlockChannel* channel) : channel_(channel) {}
+  char operator*() const { return channel_->byte(); }
+  ChannelBytes& operator++() {
+    channel_->next();
+    return *this;
+  }
+  // Only ever asked against the end.
+  bool operator!=(const ChannelBytes& end) const {
+    return end.channel_ == nullptr && channel_ != nullptr && channel_->more();
+  }
+  bool operator==(const ChannelBytes& end) const { return !(*this != end); }
+
+ private:
+  cbm_formats::BlockChannel* channel_ = nullptr;
+};
+
 template <typename Iterator>
 bool gather_from(Iterator begin, Iterator end, Layout& layout) {
   layout = Layout{};
@@ -299,8 +328,8 @@ bool gather(ByteView file, Layout& layout) {
   return gather_from(file.begin(), file.end(), layout);
 }
 
-bool gather(const FilePieces& file, Layout& layout) {
-  return gather_from(file.begin(), file.end(), layout);
+bool gather(BlockChannel& file, Layout& layout) {
+  return gather_from(ChannelBytes(&file), ChannelBytes(), layout);
 }
 
 }  // namespace cbm_formats::petmate

@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "chars/byte_string.h"
-#include "formats/file_pieces.h"
+#include "formats/screen_art.h"
+
+namespace cbm_formats {
+class BlockChannel;
+}  // namespace cbm_formats
 
 namespace cbm_formats::petmate {
 
@@ -85,6 +89,11 @@ struct Layout {
 /// Reads `file` as JSON into `layout`. False when it is not valid JSON (then
 /// `layout` holds what was read before the fault).
 bool gather(ByteView file, Layout& layout);
-bool gather(const FilePieces& file, Layout& layout);
+bool gather(BlockChannel& file, Layout& layout);
+
+/// The frames of what a file holds, as read_petmate makes them; `json`
+/// whether the file was valid JSON.
+bool frames_of(bool json, const Layout& layout, std::vector<ScreenArt>& frames, std::string& error,
+               std::vector<std::string>& notes);
 
 }  // namespace cbm_formats::petmate

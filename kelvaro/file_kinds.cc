@@ -7,8 +7,8 @@
 #include "formats/art_stream.h"
 #include "formats/basic_program.h"
 #include "formats/editor_c_export.h"
-#include "formats/file_pieces.h"
 #include "formats/input_kind.h"
+#include "formats/petmate_feed.h"
 #include "formats/petmate_file.h"
 #include "formats/screen_dump.h"
 
@@ -24,24 +24,26 @@ constexpr std::size_t kMaxProgramBytes = 2 + 65536;
 // The most an editor's file may hold: Petmate's JSON of many frames is large.
 constexpr std::size_t kMaxEditorFileBytes = 64 << 20;
 
-// Gathers the whole input (up to a bound) and converts it at its end; in
-// pieces when `pieces`, else in one string.
+// Gathers the whole input (up to a bound) and converts it at its end; a
+// Petmate file (`petmate`) is given to its reader as it comes instead.
 class WholeFile : public StreamTranslator {
  public:
-  WholeFile(std::size_t limit, bool refuse_more, CliFile& file, bool pieces = false)
-      : limit_(limit), refuse_more_(refuse_more), in_pieces_(pieces), file_(file) {}
+  WholeFile(std::size_t limit, bool refuse_more, CliFile& file, bool petmate = false)
+      : limit_(limit), refuse_more_(refuse_more), file_(file) {
+    if (petmate) petmate_ = std::make_unique<cbm_formats::PetmateFeed>();
+  }
 
   ByteView feed(ByteView bytes) override {
-    const std::size_t held = in_pieces_ ? pieces_.size() : bytes_.size();
-    if (held + bytes.size() > limit_) {
+    if (seen_ + bytes.size() > limit_) {
       if (refuse_more_) {
         fail_file("is larger than the " + std::to_string(limit_ >> 20) +
                   " MiB that kelvaro reads of such a file");
       }
-      bytes = bytes.substr(0, limit_ - held);
+      bytes = bytes.substr(0, limit_ - seen_);
     }
-    if (in_pieces_) {
-      pieces_.append(bytes);
+    seen_ += bytes.size();
+    if (petmate_) {
+      petmate_->feed(bytes);
     } else {
       bytes_.append(bytes);
     }
@@ -50,10 +52,10 @@ class WholeFile : public StreamTranslator {
 
  protected:
   ByteString bytes_;
-  cbm_formats::FilePieces pieces_;
+  std::unique_ptr<cbm_formats::PetmateFeed> petmate_;
+  std::size_t seen_ = 0;
   std::size_t limit_;
   bool refuse_more_;
-  bool in_pieces_;
   CliFile& file_;
 };
 
@@ -219,7 +221,7 @@ class EditorScreen final : public WholeFile {
     bool read = false;
     switch (kind_) {
       case InputKind::petmate:
-        read = cbm_formats::read_petmate(pieces_, frames, error, notes);
+        read = petmate_->finish(frames, error, notes);
         break;
       case InputKind::c_export:
         read = cbm_formats::read_c_export(bytes_, frames, error);
