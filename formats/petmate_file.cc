@@ -27,7 +27,7 @@ CbmCharset charset_of(const std::string& name, std::string& note) {
   return CbmCharset::graphics;
 }
 
-bool read_frame(const petmate::Frame& f, std::size_t index, ScreenArt& art, std::string& error,
+bool read_frame(petmate::Frame& f, std::size_t index, ScreenArt& art, std::string& error,
                 std::vector<std::string>& notes) {
   const std::string which = "frame " + std::to_string(index + 1);
   if (!f.object) {
@@ -85,8 +85,8 @@ bool read_frame(const petmate::Frame& f, std::size_t index, ScreenArt& art, std:
       }
     }
     // Every row of the width, so the rows' cells lie one after another.
-    art.codes = f.row_codes;
-    art.colours = f.row_colours;
+    art.codes = std::move(f.row_codes);
+    art.colours = std::move(f.row_colours);
     return true;
   }
   if (f.codes_list.present && f.colours_list.present) {
@@ -100,8 +100,8 @@ bool read_frame(const petmate::Frame& f, std::size_t index, ScreenArt& art, std:
       error = which + "'s cell " + std::to_string(bad + 1) + " is not a code and a colour";
       return false;
     }
-    art.codes = f.codes;
-    art.colours = f.colours;
+    art.codes = std::move(f.codes);
+    art.colours = std::move(f.colours);
     return true;
   }
   error = which + " has no cells (neither \"framebuf\" nor \"screencodes\")";
@@ -127,7 +127,14 @@ bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& er
   return petmate::frames_of(json, doc, frames, error, notes);
 }
 
-bool petmate::frames_of(bool json, const Layout& doc, std::vector<ScreenArt>& frames,
+petmate::FrameRead petmate::check_frame(Frame& frame, std::size_t index) {
+  FrameRead read;
+  read.ok = read_frame(frame, index, read.art, read.error, read.notes);
+  if (!read.ok) read.art = ScreenArt{};
+  return read;
+}
+
+bool petmate::frames_of(bool json, Layout& doc, std::vector<ScreenArt>& frames,
                         std::string& error, std::vector<std::string>& notes) {
   frames.clear();
   if (!json) {
@@ -138,7 +145,7 @@ bool petmate::frames_of(bool json, const Layout& doc, std::vector<ScreenArt>& fr
     error = "is JSON but not a Petmate file: it has no \"framebufs\"";
     return false;
   }
-  const std::vector<petmate::Frame>& list = doc.frames;
+  std::vector<petmate::FrameRead>& list = doc.frames;
   if (list.empty()) {
     error = "is a Petmate file without frames";
     return false;
@@ -157,13 +164,17 @@ bool petmate::frames_of(bool json, const Layout& doc, std::vector<ScreenArt>& fr
   if (order.empty()) {
     for (std::size_t i = 0; i < list.size(); ++i) order.push_back(i);
   }
+  // A frame's art moved at the last of its screens, copied before.
+  std::vector<std::uint32_t> uses(list.size());
+  for (const std::size_t i : order) ++uses[i];
   for (const std::size_t i : order) {
-    ScreenArt art;
-    if (!read_frame(list[i], i, art, error, notes)) {
-      error.insert(0, "is a Petmate file whose ");
+    petmate::FrameRead& f = list[i];
+    notes.insert(notes.end(), f.notes.begin(), f.notes.end());
+    if (!f.ok) {
+      error = "is a Petmate file whose " + f.error;
       return false;
     }
-    frames.push_back(std::move(art));
+    frames.push_back(--uses[i] == 0 ? std::move(f.art) : f.art);
   }
   return true;
 }

@@ -135,7 +135,11 @@ class Gatherer {
     return Slot::skip;
   }
 
-  Frame& frame() { return layout_.frames.back(); }
+  Frame& frame() { return frame_; }
+  void end_frame() {
+    layout_.frames.push_back(check_frame(frame_, layout_.frames.size()));
+    frame_ = Frame{};
+  }
 
   static void start_list(CellList& list, std::vector<std::uint8_t>& bytes, bool array) {
     list = CellList{true, array, 0, kNoCell};
@@ -165,9 +169,13 @@ class Gatherer {
         layout_.framebufs_array = array;
         return array ? std::optional(Part::framebufs) : std::nullopt;
       case Slot::frame:
-        layout_.frames.emplace_back();
-        frame().object = object;
-        return object ? std::optional(Part::frame) : std::nullopt;
+        frame_ = Frame{};
+        if (!object) {
+          end_frame();
+          return std::nullopt;
+        }
+        frame_.object = true;
+        return Part::frame;
       case Slot::width:
         frame().width = n;
         return std::nullopt;
@@ -270,16 +278,16 @@ class Gatherer {
       --skipped_;
       return true;
     }
-    if (parts_.back() == Part::cell) {
-      parts_.pop_back();
-      end_cell(cell_code_);
-      return true;
-    }
+    const Part part = parts_.back();
     parts_.pop_back();
+    if (part == Part::cell) end_cell(cell_code_);
+    if (part == Part::frame) end_frame();
     return true;
   }
 
   Layout& layout_;
+  // The frame being read.
+  Frame frame_;
   std::vector<Part> parts_;
   std::size_t skipped_ = 0;
   Slot key_ = Slot::skip;

@@ -74,13 +74,27 @@ struct Frame {
   std::vector<std::uint8_t> colours;
 };
 
+/// A frame as checked once it is read: the art it makes, or why it makes none
+/// (as "frame 2 has ..."); and the notes it gave.
+struct FrameRead {
+  bool ok = false;
+  ScreenArt art;
+  std::string error;
+  std::vector<std::string> notes;
+};
+
+/// Checks `frame`, the element `index` of "framebufs", and makes its art
+/// (taking its cells).
+FrameRead check_frame(Frame& frame, std::size_t index);
+
 /// An element of "screens" that is no whole number up to 2^32 - 2.
 inline constexpr std::uint32_t kNoScreen = 0xffffffffU;
 
 struct Layout {
   bool object = false;
   bool framebufs_array = false;
-  std::vector<Frame> frames;
+  /// Each frame checked as soon as it is read, so that only its art is kept.
+  std::vector<FrameRead> frames;
   bool screens_array = false;
   /// Each element of "screens", the index of a frame or kNoScreen.
   std::vector<std::uint32_t> screens;
@@ -91,9 +105,9 @@ struct Layout {
 bool gather(ByteView file, Layout& layout);
 bool gather(BlockChannel& file, Layout& layout);
 
-/// The frames of what a file holds, as read_petmate makes them; `json`
-/// whether the file was valid JSON.
-bool frames_of(bool json, const Layout& layout, std::vector<ScreenArt>& frames, std::string& error,
+/// The frames of what a file holds, as read_petmate makes them (their art
+/// taken from `layout`); `json` whether the file was valid JSON.
+bool frames_of(bool json, Layout& layout, std::vector<ScreenArt>& frames, std::string& error,
                std::vector<std::string>& notes);
 
 }  // namespace cbm_formats::petmate
