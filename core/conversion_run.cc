@@ -146,18 +146,16 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
       bool lone_ends = false;
       std::size_t most_bytes = run_bytes;
       // A line that holds a byte the table does not cover ends the run before
-      // it; where the run is recoded first, so does one with a character the
-      // recoding leaves to translate(), and the bytes from 128 up are its.
-      ByteBreaks breaks = translator.table_breaks();
+      // it; where the run is recoded first, the recoding says where the run
+      // ends instead, and its recoded bytes stay within the bytes it is shown.
       const bool recoded = translator.recodes_runs();
-      if (recoded) breaks.high = false;
+      const ByteBreaks breaks = recoded ? ByteBreaks{} : translator.table_breaks();
       if (breaks.any() || recoded) {
         const ByteView ahead = reader.block_ahead();
         const std::size_t look = ahead.size() < run_bytes ? ahead.size() : run_bytes;
-        most_bytes = breaks.any() ? first_break(reinterpret_cast<const std::uint8_t*>(ahead.data()),
-                                                look, breaks)
-                                  : look;
-        if (recoded) most_bytes = translator.recodable(ahead.substr(0, most_bytes));
+        most_bytes = recoded ? translator.recodable(ahead.substr(0, look))
+                             : first_break(reinterpret_cast<const std::uint8_t*>(ahead.data()),
+                                           look, breaks);
       }
       ByteView whole = reader.take_lines(most_bytes, taken, data_bytes, lone_ends);
       if (taken > 0) {

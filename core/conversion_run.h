@@ -57,13 +57,15 @@ class LineTranslator {
   /// By default none.
   virtual ByteBreaks table_breaks() const { return {}; }
   /// Where a run of whole lines is first recoded into bytes of plain_cache()'s
-  /// (dusmeri -u: UTF-8 into code page 437, a byte per character): then the
-  /// bytes from 128 up that table_breaks() names do not end a run, and
+  /// (dusmeri -u: UTF-8 into code page 437, a byte per character; dusmeri's
+  /// TABs into spaces): then table_breaks() does not end a run, and
   /// recodable() says how far a run may go instead. By default none.
   virtual bool recodes_runs() const { return false; }
-  /// How many bytes from the start of `ahead` (the reader's block) the
-  /// recoding takes at once, ending before the first character it leaves to
-  /// translate(); the run ends before the line that holds it.
+  /// How many bytes from the start of `ahead` (the reader's block, as far as
+  /// a run may reach) the recoding takes at once, ending before the first
+  /// byte it leaves to translate(); the run ends before the line that holds
+  /// it. The recoding of every whole line within them is at most
+  /// `ahead.size()` bytes, so that the run's output fits where a run's goes.
   virtual std::size_t recodable(ByteView ahead) { return ahead.size(); }
   /// The recoded bytes of `lines`, whole lines from the start of the view
   /// recodable() was last given and within what it took; valid until the next

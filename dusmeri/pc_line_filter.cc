@@ -1,5 +1,6 @@
 #include "dusmeri/pc_line_filter.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -65,6 +66,26 @@ bool utf8_unfinished(ByteView text) {
     if (!is_continuation_byte(text[i])) return false;
   }
   return true;
+}
+
+// The place after the last CR or LF in p[from, at), or `from` when there is
+// none: where the line that goes on at `at` starts. Eight bytes at a time
+// from the back, by the exact zero-byte test.
+std::size_t after_last_line_end(const char* p, std::size_t from, std::size_t at) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  std::size_t k = at;
+  for (; k - from >= 8; k -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k - 8, sizeof w);
+    const std::uint64_t ends = zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'));
+    // The last of them in memory is the highest byte of the word.
+    if (ends != 0) return k - 8 + static_cast<std::size_t>(63 - __builtin_clzll(ends)) / 8 + 1;
+  }
+  while (k > from && p[k - 1] != '\r' && p[k - 1] != '\n') --k;
+  return k;
 }
 
 }  // namespace
@@ -139,8 +160,86 @@ ByteBreaks PcLineFilter::table_breaks() const {
 }
 
 std::size_t PcLineFilter::recodable(ByteView ahead) {
+  run_tabs_.clear();
+  tab_extra_ = 0;
   if (!at_line_start_ || !pending_.empty() || !watch_tail_.empty()) return 0;
-  return inner_->recodable(ahead);
+  const bool inner_recodes = inner_->recodes_runs();
+  const ByteBreaks inner = inner_->table_breaks();
+  if (inner.all) return 0;
+  // The run stops at what the filter must see: an ESC, and while the watch
+  // is undecided, a byte from 128 up; and at what the inner translation does
+  // more for than its table, where it does not recode runs itself. TABs are
+  // found on the way.
+  const ByteBreaks stops{.a = static_cast<std::uint8_t>(kEscape),
+                         .b = static_cast<std::uint8_t>(kTab),
+                         .high = still_utf8_ || (inner.high && !inner_recodes)};
+  const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
+  const std::size_t bound = ahead.size();
+  // Each TAB's column is counted as the line by line filter counts it, from
+  // the start of its line (after the last CR or LF: every one in a run of
+  // dusmeri's is a line end) or on from the TAB before it in the line.
+  std::size_t counted = 0;  // the place up to which `column` is counted
+  std::uint64_t column = 0;
+  std::size_t i = first_break(p, bound, stops);
+  while (i < bound && ahead[i] == kTab) {
+    const std::size_t start = after_last_line_end(ahead.data(), counted, i);
+    if (start > counted) column = 0;
+    column += columns_in(ahead.data() + start, i - start, utf8_);
+    const std::uint64_t spaces = kTabStop - column % kTabStop;
+    // With its spaces the run would pass the bytes it may fill: it ends
+    // before this line.
+    if (i + tab_extra_ + spaces > bound) break;
+    column += spaces;
+    tab_extra_ += static_cast<std::size_t>(spaces) - 1;
+    run_tabs_.push_back({i, static_cast<std::uint8_t>(spaces)});
+    counted = i + 1;
+    i = counted + first_break(p + counted, bound - counted, stops);
+  }
+  // The bytes up to the stop and the spaces of the TABs in them fit the bound.
+  std::size_t stop = i < bound - tab_extra_ ? i : bound - tab_extra_;
+  // The inner recoding gives at most a byte for each byte it takes.
+  if (inner_recodes) stop = inner_->recodable(ahead.substr(0, stop));
+  return stop;
+}
+
+ByteView PcLineFilter::recode_run(ByteView lines) {
+  const bool inner_recodes = inner_->recodes_runs();
+  const ByteView in = inner_recodes ? inner_->recode_run(lines) : lines;
+  if (run_tabs_.empty()) return in;
+  // Room for the spaces, and for the whole word of eight spaces stored at
+  // each TAB.
+  expanded_.resize(in.size() + tab_extra_ + kTabStop);
+  char* out = expanded_.data();
+  std::size_t from = 0;
+  const auto expand = [&](std::size_t at, std::uint8_t spaces) {
+    std::memcpy(out, in.data() + from, at - from);
+    out += at - from;
+    std::memcpy(out, "        ", kTabStop);
+    out += spaces;
+    from = at + 1;
+  };
+  if (!inner_recodes) {
+    // The TABs lie where recodable() found them; the lines may end before
+    // the last of them.
+    for (const RunTab& tab : run_tabs_) {
+      if (tab.at >= in.size()) break;
+      expand(tab.at, tab.spaces);
+    }
+  } else {
+    // The recoding gives a TAB only for a TAB (every byte it makes of a
+    // character from 128 up is 32 or more), so the TABs of `in` are those
+    // recodable() found, in order.
+    std::size_t tabs = 0;
+    for (const void* found = std::memchr(in.data(), kTab, in.size()); found != nullptr;
+         found = std::memchr(in.data() + from, kTab, in.size() - from)) {
+      assert(tabs < run_tabs_.size());
+      expand(static_cast<std::size_t>(static_cast<const char*>(found) - in.data()),
+             run_tabs_[tabs++].spaces);
+    }
+  }
+  std::memcpy(out, in.data() + from, in.size() - from);
+  out += in.size() - from;
+  return {expanded_.data(), static_cast<std::size_t>(out - expanded_.data())};
 }
 
 ByteView PcLineFilter::translate(RunContext& run, ByteView line, ProgressTicker* ticker) {

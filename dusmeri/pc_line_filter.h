@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cli/cli_run.h"
 #include "core/conversion_run.h"
@@ -40,10 +41,15 @@ class PcLineFilter final : public LineTranslator {
   /// undecided, without bytes from 128 up; inside a long line, none.
   const TranslationCache* plain_cache() const override { return inner_->plain_cache(); }
   ByteBreaks table_breaks() const override;
-  /// The inner translation's recoding of runs, where nothing waits here.
-  bool recodes_runs() const override { return inner_->recodes_runs(); }
+  /// Runs of whole lines, where nothing waits here, go by the table with
+  /// their TABs: a run ends before the first ESC (and, while the watch for
+  /// UTF-8 is undecided, the first byte from 128 up), and before the line
+  /// where the spaces of its TABs would pass the bytes it is shown. The inner
+  /// translation's recoding, where it has one, comes first; then each TAB
+  /// becomes the spaces the line by line filter gives it.
+  bool recodes_runs() const override { return true; }
   std::size_t recodable(ByteView ahead) override;
-  ByteView recode_run(ByteView lines) override { return inner_->recode_run(lines); }
+  ByteView recode_run(ByteView lines) override;
 
  private:
   ByteView filter(RunContext& run, ByteView text, ProgressTicker* ticker, bool line_ends);
@@ -67,6 +73,16 @@ class PcLineFilter final : public LineTranslator {
   bool beyond_ascii_ = false;
   bool byte_order_mark_ = false;
   ByteString watch_tail_;
+  /// Each TAB that recodable() last took, in order: where it lies in the
+  /// bytes it was shown, and the spaces it becomes; the bytes they add in
+  /// all, and the run with them in place of its TABs.
+  struct RunTab {
+    std::size_t at;
+    std::uint8_t spaces;
+  };
+  std::vector<RunTab> run_tabs_;
+  std::size_t tab_extra_ = 0;
+  ByteString expanded_;
 };
 
 }  // namespace dusmeri

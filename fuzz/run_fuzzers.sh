@@ -29,7 +29,7 @@ fi
 mkdir -p "$1"
 work="$(cd "$1" && pwd)/fuzz-run"
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-line_reader key_decoder byte_kernels utf8_reading brace_names disk_image cbm_screen ansi_screens ansi_reader sauce basic_program editor_files}"
+targets="${FUZZ_TARGETS:-line_reader key_decoder byte_kernels utf8_reading pc_text_runs brace_names disk_image cbm_screen ansi_screens ansi_reader sauce basic_program editor_files}"
 jobs="${FUZZ_JOBS:-4}"
 bin="$root/build/fuzz"
 
