@@ -85,17 +85,26 @@ TEST(PetmateFile, ReadsKeysInAnyOrderAndTheLastOfAKeyTwice) {
       // The cells before the size, and the screens after the frames.
       {R"({"framebufs":[{"framebuf":[[{"color":3,"code":1},{"code":2,"color":20}]],)"
        R"("height":1,"width":2,"backgroundColor":6}],"screens":[0]})",
-       {1, 2}, {3, 4}, 6, ""},
+       {1, 2},
+       {3, 4},
+       6,
+       ""},
       // A key twice, in a cell and in a frame; skipped keys of nested values.
       {R"({"framebufs":[{"width":9,"extra":{"framebuf":[1],"width":[[]]},"width":2,)"
        R"("height":1,"name":"a","name":"b","backgroundColor":300,"backgroundColor":1,)"
        R"("framebuf":[[1,2]],"framebuf":[[{"code":5,"code":7,"color":1,"x":[{}]},)"
        R"({"code":8,"color":2}]]}]})",
-       {7, 8}, {1, 2}, 1, "b"},
+       {7, 8},
+       {1, 2},
+       1,
+       "b"},
       // The export's flat lists, with framebufs twice (the first one dropped).
       {R"({"framebufs":[{"width":1}],"framebufs":[{"width":2,"height":1,"screencodes":[)"
        R"(9,10],"colors":[17,5],"charset":"upper"}]})",
-       {9, 10}, {1, 5}, 0, ""},
+       {9, 10},
+       {1, 5},
+       0,
+       ""},
   };
   for (const Case& c : cases) {
     std::vector<ScreenArt> frames;
@@ -120,8 +129,9 @@ TEST(PetmateFile, NamesTheFirstFaultWhereverItIs) {
   const std::string good = petmate_frame(2, 1, 1, 1, "upper");
   const std::pair<std::string, std::string> cases[] = {
       {"{\"framebufs\":[7]}", "whose frame 1 is not a JSON object"},
-      {"{\"framebufs\":[" + good + ",{\"width\":2,\"height\":1,\"framebuf\":[[{\"code\":1,"
-                                   "\"color\":1},{\"code\":-1,\"color\":1}]]}]}",
+      {"{\"framebufs\":[" + good +
+           ",{\"width\":2,\"height\":1,\"framebuf\":[[{\"code\":1,"
+           "\"color\":1},{\"code\":-1,\"color\":1}]]}]}",
        "whose frame 2's cell 2 of row 1 is not a code and a colour of 0 to 255"},
       {"{\"framebufs\":[{\"width\":2,\"height\":2,\"framebuf\":[[{},{}],[1]]}]}",
        "frame 1's cell 1 of row 1 is not"},
@@ -162,8 +172,13 @@ TEST(PetmateFile, ReadsAFileAsItComes) {
   std::string file = "{\"framebufs\":[";
   for (int i = 0; i < 6; ++i) file += (i ? "," : "") + petmate_frame(40, 25, i, i, "upper");
   file += "]}";
-  const std::string cases[] = {file, file + "\n \n", file.substr(0, file.size() - 1), file + "x",
-                               "{\"framebufs\":x" + file, "", "{\"framebufs\":[7]}"};
+  const std::string cases[] = {file,
+                               file + "\n \n",
+                               file.substr(0, file.size() - 1),
+                               file + "x",
+                               "{\"framebufs\":x" + file,
+                               "",
+                               "{\"framebufs\":[7]}"};
   for (const std::string& bytes : cases) {
     std::vector<ScreenArt> whole;
     std::string error;

@@ -5,8 +5,7 @@
 
 namespace cbm_formats {
 PetmateFeed::PetmateFeed()
-    : layout_(std::make_unique<petmate::Layout>()),
-      channel_(std::make_unique<BlockChannel>()) {
+    : layout_(std::make_unique<petmate::Layout>()), channel_(std::make_unique<BlockChannel>()) {
   parser_ = std::thread([this] {
     try {
       json_ = petmate::gather(*channel_, *layout_);

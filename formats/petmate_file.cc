@@ -134,8 +134,8 @@ petmate::FrameRead petmate::check_frame(Frame& frame, std::size_t index) {
   return read;
 }
 
-bool petmate::frames_of(bool json, Layout& doc, std::vector<ScreenArt>& frames,
-                        std::string& error, std::vector<std::string>& notes) {
+bool petmate::frames_of(bool json, Layout& doc, std::vector<ScreenArt>& frames, std::string& error,
+                        std::vector<std::string>& notes) {
   frames.clear();
   if (!json) {
     error = "is not valid JSON (a Petmate file was expected)";

@@ -1,10 +1,10 @@
 #include "formats/petmate_layout.h"
 
-#include "formats/block_channel.h"
-
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
+
+#include "formats/block_channel.h"
 
 namespace cbm_formats::petmate {
 namespace {
@@ -38,7 +38,17 @@ enum class Slot : std::uint8_t {
 };
 
 // The containers read into: what the elements of each are.
-enum class Part : std::uint8_t { doc, framebufs, frame, framebuf, row, cell, codes, colours, screens };
+enum class Part : std::uint8_t {
+  doc,
+  framebufs,
+  frame,
+  framebuf,
+  row,
+  cell,
+  codes,
+  colours,
+  screens
+};
 
 // Takes the parser's events, keeping the open containers read into (never
 // deeper than a cell, so a few) and only a count of those skipped.
@@ -86,12 +96,15 @@ class Gatherer {
       Slot slot;
     };
     static constexpr Named kDoc[] = {{"framebufs", Slot::framebufs}, {"screens", Slot::screens}};
-    static constexpr Named kFrame[] = {
-        {"width", Slot::width},          {"height", Slot::height},
-        {"backgroundColor", Slot::background}, {"borderColor", Slot::border},
-        {"charset", Slot::charset},      {"name", Slot::name},
-        {"framebuf", Slot::framebuf},    {"screencodes", Slot::codes},
-        {"colors", Slot::colours}};
+    static constexpr Named kFrame[] = {{"width", Slot::width},
+                                       {"height", Slot::height},
+                                       {"backgroundColor", Slot::background},
+                                       {"borderColor", Slot::border},
+                                       {"charset", Slot::charset},
+                                       {"name", Slot::name},
+                                       {"framebuf", Slot::framebuf},
+                                       {"screencodes", Slot::codes},
+                                       {"colors", Slot::colours}};
     static constexpr Named kCell[] = {{"code", Slot::cell_code}, {"color", Slot::cell_colour}};
     const auto find = [key](const auto& names) {
       for (const Named& n : names) {

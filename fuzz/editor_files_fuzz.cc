@@ -80,7 +80,8 @@ void check_as_tree(ByteView file, bool read, const std::vector<ScreenArt>& frame
   std::vector<ScreenArt> tree_frames;
   std::string tree_error;
   std::vector<std::string> tree_notes;
-  const bool tree_read = petmate_model::read_petmate_tree(file, tree_frames, tree_error, tree_notes);
+  const bool tree_read =
+      petmate_model::read_petmate_tree(file, tree_frames, tree_error, tree_notes);
   check(read == tree_read, "the Petmate reader and the tree differ in reading the file");
   check(error == tree_error, "the Petmate reader and the tree give other errors");
   check(notes == tree_notes, "the Petmate reader and the tree give other notes");

@@ -44,7 +44,7 @@ inline CbmCharset charset_of(const std::string& name, std::string& note) {
 }
 
 inline bool read_frame(const json& f, std::size_t index, ScreenArt& art, std::string& error,
-                std::vector<std::string>& notes) {
+                       std::vector<std::string>& notes) {
   const std::string which = "frame " + std::to_string(index + 1);
   if (!f.is_object()) {
     error = which + " is not a JSON object";
@@ -140,7 +140,7 @@ inline bool read_frame(const json& f, std::size_t index, ScreenArt& art, std::st
 }
 
 inline bool read_petmate_tree(ByteView file, std::vector<ScreenArt>& frames, std::string& error,
-                  std::vector<std::string>& notes) {
+                              std::vector<std::string>& notes) {
   frames.clear();
   const json doc = json::parse(file.begin(), file.end(), nullptr, false);
   if (doc.is_discarded()) {
