@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <set>
@@ -583,6 +584,25 @@ ByteString output_in_directory(ByteView directory, ByteView input, ByteView exte
   return out;
 }
 
+namespace {
+
+// The output names (not standard output) that more than one job has.
+std::set<ByteString> shared_outputs(const std::vector<Job>& jobs) {
+  std::vector<ByteView> names;
+  names.reserve(jobs.size());
+  for (const Job& job : jobs) {
+    if (job.output != "-") names.emplace_back(job.output);
+  }
+  std::sort(names.begin(), names.end());
+  std::set<ByteString> shared;
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    if (names[i] == names[i - 1]) shared.emplace(names[i]);
+  }
+  return shared;
+}
+
+}  // namespace
+
 // Help and version on standard output: a refusal (a full device, a closed
 // stream) is a failure of the run, told on standard error.
 int write_info(platform::CommandLineFiles& files, CliProgram& program, const ByteString& text) {
@@ -645,6 +665,7 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
 
   std::vector<Job> jobs;
   const auto& names = parsed.operands;
+  jobs.reserve(names.size());  // a job for each operand, in a batch of plain files
   // An operand IMAGE.d64:NAME is a file in the image, unless a file of that
   // whole name exists.
   const auto member_of = [&files](const ByteString& operand) {
@@ -697,7 +718,11 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
       return kCliSomeFailed;
     }
     const ByteString extension = program.chosen_extension();
+    // The outputs named so far, which the files of an image are named apart
+    // from: gathered only once an image comes (a batch of plain files has
+    // thousands of names and no use for them).
     std::set<ByteString> taken;
+    bool taking = false;
     for (const ByteString& input : names) {
       std::optional<ImageMember> member = member_of(input);
       if (!member && cbm_disk::has_image_extension(input) &&
@@ -705,21 +730,26 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
         member = ImageMember{input, {}, std::nullopt};
       }
       if (member) {
+        if (!taking) {
+          for (const Job& job : jobs) taken.insert(job.output);
+          taking = true;
+        }
         // An image stands for the files in it, each under its own name.
         if (!runner.expand_image(*member, jobs, taken)) status = kCliSomeFailed;
         continue;
       }
+      const std::size_t before = jobs.size();
       if (program.may_hold_frames(input)) {
         // A file of several pictures gives one output for each.
-        const std::size_t before = jobs.size();
         if (!runner.expand_frames(input, settings.directory, extension, jobs)) {
           status = kCliSomeFailed;
         }
-        for (std::size_t i = before; i < jobs.size(); ++i) taken.insert(jobs[i].output);
-        continue;
+      } else {
+        jobs.push_back({input, output_in_directory(settings.directory, input, extension)});
       }
-      jobs.push_back({input, output_in_directory(settings.directory, input, extension)});
-      taken.insert(jobs.back().output);
+      if (taking) {
+        for (std::size_t i = before; i < jobs.size(); ++i) taken.insert(jobs[i].output);
+      }
     }
   } else if (names.size() < 2) {
     return usage_error(files, program,
@@ -731,11 +761,14 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
     jobs.push_back({names[0], names[1], member_of(names[0])});
   }
 
+  // Two inputs of a batch that would give the same output: the second would
+  // replace the first's file, so it is refused. Only the names that more than
+  // one job has are followed through the run.
+  const std::set<ByteString> shared = shared_outputs(jobs);
   std::set<ByteString> written;
   for (const Job& job : jobs) {
-    // Two inputs of a batch that would give the same output: the second would
-    // replace the first's file, so it is refused.
-    if (job.output != "-" && written.count(job.output) != 0) {
+    const bool followed = shared.count(job.output) != 0;
+    if (followed && written.count(job.output) != 0) {
       files.write_stderr(program.name() + ": " + shown_name(job.input) + ": its output " +
                          shown_name(job.output) +
                          " was already written by this run; not converted\n");
@@ -746,7 +779,7 @@ int run_command_line(platform::Process& process, platform::FileIo& io,
     // leaves it to the next one of the same name.
     try {
       if (runner.convert(job)) {
-        written.insert(job.output);
+        if (followed) written.insert(job.output);
       } else {
         status = kCliSomeFailed;
       }

@@ -102,11 +102,17 @@ std::unique_ptr<cbm_disk::ImageSource> placed_image(platform::FileIo& io,
 
 std::optional<ImageMember> image_member(ByteView operand,
                                         const std::function<bool(const ByteString&)>& exists) {
-  if (exists(ByteString(operand))) return std::nullopt;
+  // Only an operand with an image's name before a colon can be one: the others
+  // (every file of a plain batch) are not looked up at all.
+  bool whole_looked_at = false;
   std::optional<ImageMember> first;
   for (std::size_t colon = operand.find(':'); colon != ByteView::npos;
        colon = operand.find(':', colon + 1)) {
     if (!cbm_disk::has_image_extension(operand.substr(0, colon))) continue;
+    if (!whole_looked_at) {
+      if (exists(ByteString(operand))) return std::nullopt;
+      whole_looked_at = true;
+    }
     ImageMember member{ByteString(operand.substr(0, colon)), ByteString(operand.substr(colon + 1)),
                        std::nullopt};
     if (exists(member.image)) return member;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "formats/test_disk.h"
 #include "platform/fake_platform.h"
@@ -48,6 +50,22 @@ TEST(ImageMember, SplitsAtTheColonAfterAnImage) {
     EXPECT_EQ(member->image, c.image);
     EXPECT_EQ(member->name, c.name);
   }
+}
+
+// A batch's plain files cost no look at the file system: only an operand that
+// could be a member has its whole name looked up, and that before its image.
+TEST(ImageMember, LooksUpOnlyTheOperandsThatCouldBeMembers) {
+  std::vector<ByteString> looked_up;
+  const auto exists = [&looked_up](const ByteString& path) {
+    looked_up.push_back(path);
+    return false;
+  };
+  for (const char* plain : {"F00001.SEQ", "notes.txt:HELLO", "a:b:c", "disk.d64"}) {
+    EXPECT_FALSE(image_member(plain, exists)) << plain;
+  }
+  EXPECT_EQ(looked_up, std::vector<ByteString>{});
+  ASSERT_TRUE(image_member("x:y.d64:a.d64:n", exists));
+  EXPECT_EQ(looked_up, (std::vector<ByteString>{"x:y.d64:a.d64:n", "x:y.d64", "x:y.d64:a.d64"}));
 }
 
 class ImageInputsTest : public ::testing::Test {

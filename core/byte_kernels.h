@@ -75,16 +75,46 @@ std::size_t first_break_at(KernelLevel level, const std::uint8_t* p, std::size_t
 std::size_t translate_bytes_at(KernelLevel level, const TranslationCache& cache,
                                const std::uint8_t* in, std::size_t n, std::uint8_t* out);
 
+/// How the translation kernels read a table: the cheapest form that holds
+/// every result, chosen when the table is made.
+enum class TranslateForm : std::uint8_t {
+  /// Every result up to 3 bytes: as word7, but in `word4`, words of 4 bytes,
+  /// whose stores cross a cache line less often.
+  word3,
+  /// Every result up to 7 bytes: `word[b]` holds it in its first bytes and its
+  /// length in the top byte, so that a byte costs one load, a store of the
+  /// whole word and an add.
+  word7,
+  /// Every result up to 8 bytes, and those of 8 all end in the same byte, from
+  /// 8 up: `word[b]` as for word7, but the top byte of an 8-byte result is its
+  /// own last byte, and so the length is the top byte less `length_bias` (that
+  /// last byte less 8), which the top byte of every shorter result adds too.
+  word8,
+  /// Every result up to 8 bytes, but those of 8 end in different bytes, or in
+  /// one below 8: `word[b]` holds the bytes, `short_length[b]` the length.
+  word_and_length,
+  /// Some result longer than 8 bytes: each copied from `data`.
+  general,
+};
+
 /// The tables the translation kernels read, built by TranslationCache from the
 /// results of all 256 byte values. Plain data, so that the kernels of every
 /// instruction set read them without sharing any code.
 struct TranslateTables {
-  /// Per byte, where `packable`: its result as the first bytes of an 8-byte word
-  /// (in memory order), to be stored whole and advanced over by its length.
-  std::uint64_t packed[256];
+  TranslateForm form = TranslateForm::general;
+  std::uint8_t length_bias = 0;
+  /// Whether some byte has no result; if so, that byte in every byte of
+  /// `empty_bytes`.
+  bool has_empty = false;
+  std::uint64_t empty_bytes = 0;
+  /// Per byte, for the word forms: its result as the first bytes of an 8-byte
+  /// word (in memory order), to be stored whole and advanced over by its
+  /// length; the top byte as `form` says.
+  std::uint64_t word[256];
+  /// The same for word3, where every result has 3 bytes or fewer.
+  std::uint32_t word4[256];
   std::uint8_t short_length[256];
-  bool packable = false;
-  /// Every result, packable or not: `length[b]` bytes at `data + offset[b]`.
+  /// Every result: `length[b]` bytes at `data + offset[b]`.
   const char* data = nullptr;
   const std::uint32_t* offset = nullptr;
   const std::uint32_t* length = nullptr;

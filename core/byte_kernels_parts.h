@@ -142,38 +142,118 @@ constexpr std::uint8_t kCtrlZ = 26;
   return scalar_first_break_from(p, n, breaks, 0);
 }
 
-// One byte's result at `out`: where packable, its 8-byte word stored whole (the
-// next result overwrites what lies past its length), else its exact bytes.
-template <bool kPackable>
-inline std::uint8_t* put_result(const TranslateTables& t, std::uint8_t b, std::uint8_t* out) {
-  if constexpr (kPackable) {
-    std::memcpy(out, &t.packed[b], sizeof(std::uint64_t));
-    return out + t.short_length[b];
+// How a word form finds a result's length (see TranslateForm): the top byte of
+// its word; that less the table's bias; or a table of lengths.
+enum class WordLength { top_byte, biased_top_byte, table };
+
+// The translation in a word form: a table look-up per byte, each result's word
+// stored whole (the next result overwrites what lies past its length), 8 bytes
+// a step. The tables are read through locals: the stores go through a byte
+// pointer, which may alias anything, and would have them read again.
+//
+// With a bias, each result's top byte moves the place `at` on by its length
+// and the bias; so `at` starts a group of four results three biases behind the
+// true place, and the k-th store of the group adds 3 - k biases back by a
+// register in its address. The bias then costs one subtraction a group and
+// not one a byte. (Offsets of 0 and up: an address can add a register but not
+// take one off.) `at` is a number and not a pointer, as it lies before the
+// output at first.
+template <WordLength kLength, typename Word = std::uint64_t>
+std::uint8_t* scalar_translate_words(const TranslateTables& t, const std::uint8_t* in,
+                                     std::size_t n, std::uint8_t* out) {
+  const Word* const words = [&] {
+    if constexpr (sizeof(Word) == 4) {
+      return t.word4;
+    } else {
+      return t.word;
+    }
+  }();
+  const std::uint8_t* const lengths = t.short_length;
+  const std::uintptr_t bias = kLength == WordLength::biased_top_byte ? t.length_bias : 0;
+  const std::uintptr_t bias2 = 2 * bias;
+  const std::uintptr_t bias3 = 3 * bias;
+  const std::uintptr_t bias4 = 4 * bias;
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out) - bias3;
+  auto put = [&](std::uint8_t b, std::uintptr_t ahead) {
+    const Word word = words[b];
+    std::memcpy(reinterpret_cast<std::uint8_t*>(at + ahead), &word, sizeof word);
+    if constexpr (kLength == WordLength::table) {
+      at += lengths[b];
+    } else {
+      at += word >> (8 * sizeof(Word) - 8);
+    }
+  };
+  auto put8 = [&](auto byte) {
+    put(byte(0), bias3);
+    put(byte(1), bias2);
+    put(byte(2), bias);
+    put(byte(3), 0);
+    at -= bias4;
+    put(byte(4), bias3);
+    put(byte(5), bias2);
+    put(byte(6), bias);
+    put(byte(7), 0);
+    at -= bias4;
+  };
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr bool kLittleEndian = true;
+#else
+  constexpr bool kLittleEndian = false;
+#endif
+  if (kLittleEndian && n >= 8 && t.has_empty) {
+    // The last 1 to 8 bytes as one more step of 8: the word that ends the
+    // input, the bytes before them shifted out and the byte with no result in
+    // their place, so that no branch of its own ends the run.
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) put8([&](std::size_t k) { return in[i + k]; });
+    const std::size_t left = n - i;
+    std::uint64_t last;
+    std::memcpy(&last, in + n - 8, sizeof last);
+    last >>= 8 * (8 - left);
+    last |= t.empty_bytes << (4 * left) << (4 * left);
+    put8([last](std::size_t k) { return static_cast<std::uint8_t>(last >> (8 * k)); });
   } else {
-    std::memcpy(out, t.data + t.offset[b], t.length[b]);
-    return out + t.length[b];
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) put8([&](std::size_t k) { return in[i + k]; });
+    for (; i < n; ++i) {
+      put(in[i], bias3);
+      at -= bias;
+    }
   }
+  return reinterpret_cast<std::uint8_t*>(at + bias3);
 }
 
-// The scalar translation: a table look-up per byte.
-template <bool kPackable>
-std::uint8_t* scalar_translate_run(const TranslateTables& t, const std::uint8_t* in, std::size_t n,
-                                   std::uint8_t* out) {
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    out = put_result<kPackable>(t, in[i], out);
-    out = put_result<kPackable>(t, in[i + 1], out);
-    out = put_result<kPackable>(t, in[i + 2], out);
-    out = put_result<kPackable>(t, in[i + 3], out);
+// The translation of results too long for a word: each copied whole.
+inline std::uint8_t* scalar_translate_general(const TranslateTables& t, const std::uint8_t* in,
+                                              std::size_t n, std::uint8_t* out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = in[i];
+    std::memcpy(out, t.data + t.offset[b], t.length[b]);
+    out += t.length[b];
   }
-  for (; i < n; ++i) out = put_result<kPackable>(t, in[i], out);
   return out;
 }
 
 [[maybe_unused]] std::size_t scalar_translate(const TranslateTables& t, const std::uint8_t* in,
                                               std::size_t n, std::uint8_t* out) {
-  std::uint8_t* end = t.packable ? scalar_translate_run<true>(t, in, n, out)
-                                 : scalar_translate_run<false>(t, in, n, out);
+  std::uint8_t* end = out;
+  switch (t.form) {
+    case TranslateForm::word3:
+      end = scalar_translate_words<WordLength::top_byte, std::uint32_t>(t, in, n, out);
+      break;
+    case TranslateForm::word7:
+      end = scalar_translate_words<WordLength::top_byte>(t, in, n, out);
+      break;
+    case TranslateForm::word8:
+      end = scalar_translate_words<WordLength::biased_top_byte>(t, in, n, out);
+      break;
+    case TranslateForm::word_and_length:
+      end = scalar_translate_words<WordLength::table>(t, in, n, out);
+      break;
+    case TranslateForm::general:
+      end = scalar_translate_general(t, in, n, out);
+      break;
+  }
   return static_cast<std::size_t>(end - out);
 }
 

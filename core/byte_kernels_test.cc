@@ -10,6 +10,7 @@
 
 #include "core/translation_cache.h"
 #include "dusmeri/dusmeri_profile.h"
+#include "kelvaro/charset_tables.h"
 #include "kelvaro/kelvaro_profile.h"
 
 namespace {
@@ -190,30 +191,72 @@ TEST(FirstBreak, FindsTheFirstNamedByteAtEveryPlace) {
 struct Profile {
   const char* name;
   Translate translate;
+  /// The form the kernels read the table in.
+  TranslateForm form;
 };
 
+// Results of b % `mod` bytes, each byte ~b, but the last of an 8-byte result
+// `eighth` (where 0 to 255).
+Translate lengths_up_to(int mod, int eighth = -1) {
+  return [mod, eighth](std::uint8_t b) {
+    ByteString out(b % mod, static_cast<char>(~b));
+    if (out.size() == 8 && eighth >= 0) out.back() = static_cast<char>(eighth);
+    return out;
+  };
+}
+
 // The programs' own tables, and made-up ones that reach what the real ones do
-// not: results of every length from 0 to 8, and results too long for a word.
+// not: results of every length from 0 to 8, of every form of the word tables
+// and its edges, and results too long for a word.
 std::vector<Profile> profiles() {
   static kelvaro::ControlMode convert = kelvaro::ControlMode::convert;
   static kelvaro::ControlMode miss_out = kelvaro::ControlMode::miss_out;
+  using F = TranslateForm;
   return {
-      {"kelvaro convert", kelvaro::make_profile(convert).translate},
-      {"kelvaro miss out", kelvaro::make_profile(miss_out).translate},
-      {"dusmeri", dusmeri::make_profile().translate},
-      {"lengths 0 to 8",
-       [](std::uint8_t b) { return ByteString(b % 9, static_cast<char>(255 - b)); }},
-      {"long results", [](std::uint8_t b) { return ByteString(b % 11, static_cast<char>(b)); }},
-      {"all dropped", [](std::uint8_t) { return ByteString(); }},
-      {"all one byte", [](std::uint8_t b) { return ByteString(1, static_cast<char>(b ^ 0x5a)); }},
+      {"kelvaro convert", kelvaro::make_profile(convert).translate, F::word8},
+      {"kelvaro miss out", kelvaro::make_profile(miss_out).translate, F::word3},
+      {"kelvaro UTF-8",
+       [](std::uint8_t b) {
+         kelvaro::IbmOutput output(kelvaro::ControlMode::convert);
+         output.utf8 = true;
+         return kelvaro::translate_cbm_char(b, output);
+       },
+       F::word8},
+      {"dusmeri", dusmeri::make_profile().translate, F::word3},
+      // Each 8-byte result ends in a byte of its own.
+      {"lengths 0 to 8", lengths_up_to(9), F::word_and_length},
+      {"lengths 0 to 7", lengths_up_to(8), F::word7},
+      {"lengths 0 to 4", lengths_up_to(5), F::word7},
+      {"lengths 0 to 3", lengths_up_to(4), F::word3},
+      // The 8-byte results end in one byte: as the brace names do; the least
+      // such byte the top byte can stand for (no bias) and the greatest; and
+      // one below 8, which a top byte would take for a length.
+      {"lengths 0 to 8, names", lengths_up_to(9, '}'), F::word8},
+      {"lengths 0 to 8, no bias", lengths_up_to(9, 8), F::word8},
+      {"lengths 0 to 8, most bias", lengths_up_to(9, 255), F::word8},
+      {"lengths 0 to 8, ends low", lengths_up_to(9, 7), F::word_and_length},
+      {"lengths 0 to 9", lengths_up_to(10), F::general},
+      {"long results", [](std::uint8_t b) { return ByteString(b % 11, static_cast<char>(b)); },
+       F::general},
+      {"lengths 0 to 16", lengths_up_to(17), F::general},
+      {"one of 8, the rest of 1",
+       [](std::uint8_t b) { return ByteString(b == 200 ? 8 : 1, static_cast<char>(b | 8)); },
+       F::word8},
+      {"all dropped", [](std::uint8_t) { return ByteString(); }, F::word3},
+      {"all one byte", [](std::uint8_t b) { return ByteString(1, static_cast<char>(b ^ 0x5a)); },
+       F::word3},
+      {"all eight bytes", [](std::uint8_t b) { return ByteString(8, static_cast<char>(b)); },
+       F::word_and_length},
       // Only dropped bytes break the runs, whose gaps the vectors close.
       {"some dropped",
        [](std::uint8_t b) {
          return b % 16 == 5 ? ByteString() : ByteString(1, static_cast<char>(~b));
-       }},
+       },
+       F::word3},
       // One byte value left over: dropped bytes cannot be told from longer results.
       {"no second sentinel",
-       [](std::uint8_t b) { return b == 7 ? ByteString() : ByteString(1, static_cast<char>(b)); }},
+       [](std::uint8_t b) { return b == 7 ? ByteString() : ByteString(1, static_cast<char>(b)); },
+       F::word3},
   };
 }
 
@@ -223,17 +266,27 @@ ByteString reference_translation(const Translate& translate, const Bytes& in) {
   return out;
 }
 
+// Bytes past the room the contract asks for, which no store may reach.
+constexpr std::size_t kGuard = 32;
+constexpr std::uint8_t kUnwritten = 0xee;
+
 void expect_translation(const Profile& profile, const TranslationCache& cache, const Bytes& in,
                         const std::string& what) {
   const ByteString want = reference_translation(profile.translate, in);
   for (const KernelLevel level : levels()) {
-    // Exactly the room the contract asks for, in an allocation of its own.
-    Bytes out(in.size() * cache.max_length() + kTranslateSlack, 0xee);
+    // Exactly the room the contract asks for, and a guard behind it, in an
+    // allocation of its own.
+    const std::size_t room = in.size() * cache.max_length() + kTranslateSlack;
+    Bytes out(room + kGuard, kUnwritten);
     const std::size_t length = translate_bytes_at(level, cache, in.data(), in.size(), out.data());
     ASSERT_EQ(ByteString(reinterpret_cast<const char*>(out.data()), std::min(length, out.size())),
               want)
         << kernel_level_name(level) << ", " << profile.name << ", " << what << ", length "
         << in.size();
+    ASSERT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(room), out.end()),
+              Bytes(kGuard, kUnwritten))
+        << kernel_level_name(level) << ", " << profile.name << ", " << what
+        << ": a store past the room, length " << in.size();
   }
 }
 
@@ -322,21 +375,76 @@ TEST(TranslateBytes, OtherResultsAtEveryPlaceOfARunOfOneByteResults) {
   }
 }
 
-TEST(TranslationCache, KernelTablesHoldEveryResult) {
+// The length a word form gives a byte's result, as its kernel finds it.
+std::size_t word_length(const TranslateTables& t, std::uint8_t b) {
+  switch (t.form) {
+    case TranslateForm::word3:
+      return static_cast<std::size_t>(t.word4[b] >> 24);
+    case TranslateForm::word7:
+      return static_cast<std::size_t>(t.word[b] >> 56);
+    case TranslateForm::word8:
+      return static_cast<std::size_t>((t.word[b] >> 56) - t.length_bias);
+    case TranslateForm::word_and_length:
+      return t.short_length[b];
+    case TranslateForm::general:
+      break;
+  }
+  return 0;
+}
+
+TEST(TranslationCache, KernelTablesHoldEveryResultInTheirForm) {
   for (const Profile& profile : profiles()) {
     const TranslationCache cache(profile.translate);
     const TranslateTables& t = cache.kernel_tables();
+    EXPECT_EQ(t.form, profile.form) << profile.name;
+    EXPECT_EQ(t.form != TranslateForm::general, cache.packable()) << profile.name;
+    // The byte that fills the last step of a run is one without a result.
+    bool any_empty = false;
+    for (int b = 0; b < 256; ++b) any_empty = any_empty || cache.length(b) == 0;
+    EXPECT_EQ(t.has_empty, any_empty) << profile.name;
+    if (t.has_empty) {
+      const auto empty = static_cast<std::uint8_t>(t.empty_bytes);
+      EXPECT_EQ(cache.length(empty), 0u) << profile.name;
+      EXPECT_EQ(t.empty_bytes, empty * 0x0101010101010101ULL) << profile.name;
+    }
     for (int b = 0; b < 256; ++b) {
       const ByteString want = profile.translate(static_cast<std::uint8_t>(b));
       EXPECT_EQ(ByteString(t.data + t.offset[b], t.length[b]), want);
-      if (t.packable) {
+      if (t.form != TranslateForm::general) {
         char word[8];
-        std::memcpy(word, &t.packed[b], sizeof word);
-        EXPECT_EQ(ByteString(word, t.short_length[b]), want) << profile.name << ", byte " << b;
+        if (t.form == TranslateForm::word3) {
+          std::memcpy(word, &t.word4[b], sizeof t.word4[b]);
+        } else {
+          std::memcpy(word, &t.word[b], sizeof word);
+        }
+        const auto u = static_cast<std::uint8_t>(b);
+        ASSERT_EQ(word_length(t, u), want.size()) << profile.name << ", byte " << b;
+        EXPECT_EQ(ByteString(word, want.size()), want) << profile.name << ", byte " << b;
       }
     }
-    EXPECT_EQ(t.packable, cache.max_length() <= 8) << profile.name;
   }
+}
+
+// The tables a run of whole lines goes through, with the output's line end:
+// kelvaro's CR LF and LF, dusmeri's CR.
+TEST(TranslationCache, TablesWithLineEndsKeepAWordForm) {
+  static kelvaro::ControlMode convert = kelvaro::ControlMode::convert;
+  static kelvaro::ControlMode miss_out = kelvaro::ControlMode::miss_out;
+  const TranslationCache c(kelvaro::make_profile(convert).translate);
+  const TranslationCache m(kelvaro::make_profile(miss_out).translate);
+  const TranslationCache d(dusmeri::make_profile().translate);
+  EXPECT_EQ(c.with_line_ends("\r\n", false).kernel_tables().form, TranslateForm::word8);
+  EXPECT_EQ(c.with_line_ends("\n", true).kernel_tables().form, TranslateForm::word8);
+  EXPECT_EQ(m.with_line_ends("\r\n", false).kernel_tables().form, TranslateForm::word3);
+  EXPECT_EQ(d.with_line_ends("\r", false).kernel_tables().form, TranslateForm::word3);
+  EXPECT_EQ(d.with_line_ends("\r\n\r\n", false).kernel_tables().form, TranslateForm::word7);
+  // A line end of 8 bytes is the only 8-byte result of kelvaro's table that
+  // leaves control codes out; with the names, it ends otherwise than they do,
+  // and leaves no top byte for lengths.
+  EXPECT_EQ(m.with_line_ends("<br>\r\n\r\n", false).kernel_tables().form, TranslateForm::word8);
+  EXPECT_EQ(c.with_line_ends("</line>\n", false).kernel_tables().form,
+            TranslateForm::word_and_length);
+  EXPECT_EQ(c.with_line_ends("<br>\r\n\r\n!", false).kernel_tables().form, TranslateForm::general);
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ void LineWriter::attach(platform::FileHandle handle, ByteView line_end) {
   handle_ = handle;
   open_ = true;
   stream_ = true;
-  // A disk file is one whose reads never wait; anything else has a reader that
-  // may be waiting for the next line.
-  keeps_up_ = run_.io.reads_may_wait(handle);
+  // A disk file (one that can be read at any place) has no reader waiting for
+  // the next line; anything else may. Asked without the platform's record of
+  // reads, which an output closed by its path layer would leave behind for the
+  // next file given the same number.
+  keeps_up_ = !run_.io.placed_size(handle).has_value();
 }
 
 void LineWriter::attach_borrowed(platform::FileHandle handle, ByteView line_end) {

@@ -26,7 +26,7 @@ class TranslationCache {
   /// Per byte, its result as the first bytes of an 8-byte word (in memory order),
   /// to be stored whole and then advanced over by its length; and those lengths.
   /// For loops that keep the tables in registers.
-  const std::uint64_t* packed_table() const { return tables_.packed; }
+  const std::uint64_t* packed_table() const { return tables_.word; }
   const std::uint8_t* short_lengths() const { return tables_.short_length; }
   /// The same results laid out for the byte kernels (translate_bytes).
   const TranslateTables& kernel_tables() const { return tables_; }
@@ -39,6 +39,9 @@ class TranslationCache {
   const TranslationCache& with_line_ends(ByteView line_end, bool lone_ends) const;
 
  private:
+  // The word tables of the kernels, and their form, from the results.
+  void choose_word_form();
+
   ByteString data_;
   std::array<std::uint32_t, 256> offset_{};
   std::array<std::uint32_t, 256> length_{};

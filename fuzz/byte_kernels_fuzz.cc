@@ -5,14 +5,22 @@
 // exactly the room the contract asks for, so that the sanitizer catches a read
 // or a write outside them.
 //
-// Input layout: the first byte chooses the set-up, the rest are the bytes.
-//   bits 0-2  the table: 0 kelvaro, control codes converted; 1 kelvaro, left
-//             out; 2 dusmeri; 3 results of 0 to 8 bytes; 4 results of up to 10
-//             bytes (too long for a word); 5 every byte one byte; 6 mostly one
-//             byte, every 16th byte none; 7 every byte dropped
+// Input layout: the first two bytes choose the set-up, the rest are the bytes.
+// Byte 0:
+//   bits 0-2  with bit 0 of byte 1 as bit 3, the table: 0 kelvaro, control
+//             codes converted; 1 kelvaro, left out; 2 dusmeri; 3 results of 0
+//             to 8 bytes, those of 8 ending in bytes of their own; 4 results of
+//             up to 10 bytes (too long for a word); 5 every byte one byte; 6
+//             mostly one byte, every 16th byte none; 7 every byte dropped;
+//             8 results of 0 to 7 bytes; 9, 10, 11 results of 0 to 8 bytes,
+//             those of 8 all ending in '}', in 8, in 255; 12 the same, ending
+//             in 7; 13 results of up to 16 bytes; 14 kelvaro's UTF-8 with
+//             control codes as names; 15 kelvaro's, control codes converted,
+//             with CR LF for CR, as runs of lines take it
 //   bit 3     Ctrl-Z stops the line scan (stop_bits)
 //   bits 4-7  where in the bytes the kernels start (0 to 15), so that every
 //             alignment is met
+// Byte 1: bit 0 as above; the other bits are not read.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,6 +33,7 @@
 #include "core/byte_kernels.h"
 #include "core/translation_cache.h"
 #include "dusmeri/dusmeri_profile.h"
+#include "kelvaro/charset_tables.h"
 #include "kelvaro/kelvaro_profile.h"
 
 namespace {
@@ -35,6 +44,18 @@ namespace {
 }
 
 using Translate = std::function<ByteString(std::uint8_t)>;
+
+constexpr int kTables = 16;
+
+// Results of b % `mod` bytes, each byte ~b, but the last of an 8-byte result
+// `eighth`.
+Translate lengths_up_to(int mod, int eighth) {
+  return [mod, eighth](std::uint8_t b) {
+    ByteString out(b % mod, static_cast<char>(~b));
+    if (out.size() == 8) out.back() = static_cast<char>(eighth);
+    return out;
+  };
+}
 
 Translate table_translate(int table) {
   static kelvaro::ControlMode convert = kelvaro::ControlMode::convert;
@@ -56,20 +77,44 @@ Translate table_translate(int table) {
       return [](std::uint8_t b) {
         return b % 16 == 5 ? ByteString() : ByteString(1, static_cast<char>(~b));
       };
-    default:
+    case 7:
       return [](std::uint8_t) { return ByteString(); };
+    case 8:
+      return lengths_up_to(8, 0);
+    case 9:
+      return lengths_up_to(9, '}');
+    case 10:
+      return lengths_up_to(9, 8);
+    case 11:
+      return lengths_up_to(9, 255);
+    case 12:
+      return lengths_up_to(9, 7);
+    case 13:
+      return lengths_up_to(17, 0);
+    case 14:
+      return [](std::uint8_t b) {
+        kelvaro::IbmOutput output(kelvaro::ControlMode::convert);
+        output.utf8 = true;
+        return kelvaro::translate_cbm_char(b, output);
+      };
+    default:
+      return [base = kelvaro::make_profile(convert).translate](std::uint8_t b) {
+        if (b == 13) return ByteString("\r\n");
+        if (b == 10) return ByteString();
+        return base(b);
+      };
   }
 }
 
 // The caches, built once: a fuzzer runs millions of inputs.
 const TranslationCache& cache_of(int table) {
-  static std::unique_ptr<TranslationCache> caches[8];
+  static std::unique_ptr<TranslationCache> caches[kTables];
   if (!caches[table]) caches[table] = std::make_unique<TranslationCache>(table_translate(table));
   return *caches[table];
 }
 
 const std::vector<ByteString>& results_of(int table) {
-  static std::vector<ByteString> results[8];
+  static std::vector<ByteString> results[kTables];
   if (results[table].empty()) {
     const Translate translate = table_translate(table);
     for (int b = 0; b < 256; ++b) results[table].push_back(translate(static_cast<std::uint8_t>(b)));
@@ -100,14 +145,14 @@ std::size_t reference_first_break(const std::uint8_t* p, std::size_t n, ByteBrea
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const int table = data[0] & 7;
+  if (size < 2) return 0;
+  const int table = (data[0] & 7) | (data[1] & 1) << 3;
   const bool ctrl_z_stops = (data[0] & 8) != 0;
   const std::size_t start = data[0] >> 4;
-  if (size - 1 < start) return 0;
-  const std::size_t n = size - 1 - start;
+  if (size - 2 < start) return 0;
+  const std::size_t n = size - 2 - start;
   // An allocation of its own, the start offset inside it.
-  const std::vector<std::uint8_t> buffer(data + 1, data + size);
+  const std::vector<std::uint8_t> buffer(data + 2, data + size);
   const std::uint8_t* in = buffer.data() + start;
 
   const std::size_t want_ascii = reference_ascii_run(in, n);

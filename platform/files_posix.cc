@@ -153,11 +153,6 @@ FileKind PosixFiles::file_kind(FileHandle handle) {
   return FileKind::disk;
 }
 
-bool PosixFiles::is_regular(FileHandle handle) {
-  struct stat st {};
-  return fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool PosixFiles::is_empty(FileHandle handle) {
   struct stat st {};
   return fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;

@@ -28,11 +28,11 @@ class PosixFiles {
   OpenResult open_read(const Bytes& name) const;
   OpenResult create_exclusive(const Bytes& name) const;
   static FileKind file_kind(FileHandle handle);
-  /// Whether the handle is a regular file (not a pipe, terminal or device).
-  static bool is_regular(FileHandle handle);
   /// Whether the handle is a regular file of no bytes.
   static bool is_empty(FileHandle handle);
   static IoResult read(FileHandle handle, std::uint8_t* buffer, std::size_t size);
+  /// The size of the handle's file when it is a regular file (not a pipe,
+  /// terminal or device), else nothing.
   static std::optional<std::uint64_t> placed_size(FileHandle handle);
   static IoResult read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
                           std::size_t size);

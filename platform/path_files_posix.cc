@@ -149,14 +149,26 @@ int free_in_background(int fd) {
 
 PathInfo PosixPathFiles::info(const std::string& path) {
   PathInfo result;
+  // A name in the directory held for the outputs (each output of a batch is
+  // looked at before it is made) is looked up from that directory, which is
+  // where it will be made: its path is not walked again.
+  int at = AT_FDCWD;
+  const char* name = path.c_str();
+  const std::size_t slash = path.rfind('/');
+  if (directory_fd_ && slash != std::string::npos && slash + 1 < path.size() &&
+      (slash == 0 ? directory_ == "/"
+                  : directory_.size() == slash && path.compare(0, slash, directory_) == 0)) {
+    at = directory_fd_.get();
+    name = path.c_str() + slash + 1;
+  }
   // The entry itself first: a name that is not there (the usual output of a
   // batch) is known by this one call, and a link only is looked at again.
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     result.os_error = errno == ENOENT ? 0 : errno;
     return result;
   }
-  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+  if (S_ISLNK(st.st_mode) && ::fstatat(at, name, &st, 0) != 0) {
     result.os_error = errno == ENOENT ? 0 : errno;
     // A dangling symbolic link is an entry all the same: never written through.
     if (errno == ENOENT) result.kind = PathInfo::Kind::other;

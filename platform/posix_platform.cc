@@ -159,13 +159,23 @@ std::uint64_t PosixPlatform::monotonic_ms() {
          static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000u;
 }
 
-bool PosixPlatform::reads_may_wait(FileHandle handle) {
+PosixPlatform::OpenFile& PosixPlatform::open_file(FileHandle handle) {
   // Asked before every read: a handle opened elsewhere (the command line's) is
   // looked at once and remembered until it is closed.
-  auto known = regular_.find(handle);
-  if (known == regular_.end())
-    known = regular_.emplace(handle, PosixFiles::is_regular(handle)).first;
-  return !known->second;
+  auto known = open_files_.find(handle);
+  if (known == open_files_.end()) {
+    OpenFile file;
+    if (const std::optional<std::uint64_t> size = PosixFiles::placed_size(handle)) {
+      file.regular = true;
+      file.size = *size;
+    }
+    known = open_files_.emplace(handle, file).first;
+  }
+  return known->second;
+}
+
+bool PosixPlatform::reads_may_wait(FileHandle handle) {
+  return !open_file(handle).regular;
 }
 
 void PosixPlatform::exit_program(int status) {
@@ -278,13 +288,15 @@ bool PosixPlatform::name_exists(const Bytes& name) {
 
 OpenResult PosixPlatform::open_read(const Bytes& name) {
   const OpenResult result = files_.open_read(name);
-  if (result.error == DosError::none)
-    regular_[result.handle] = PosixFiles::is_regular(result.handle);
+  if (result.error == DosError::none) {
+    open_files_.erase(result.handle);
+    open_file(result.handle);
+  }
   return result;
 }
 
 DosError PosixPlatform::close(FileHandle handle) {
-  regular_.erase(handle);
+  open_files_.erase(handle);
   unwritten_.erase(handle);
   return PosixFiles::close(handle);
 }
@@ -309,11 +321,32 @@ DosError PosixPlatform::set_raw(FileHandle handle) {
 }
 
 IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+  OpenFile& file = open_file(handle);
   // A disk file never keeps a read waiting; a pipe or a device may.
-  if (reads_may_wait(handle) && !wait_readable(handle)) {
-    return {0, DosError::interrupted};
+  if (!file.regular) {
+    if (!wait_readable(handle)) return {0, DosError::interrupted};
+    return PosixFiles::read(handle, buffer, size);
   }
-  return PosixFiles::read(handle, buffer, size);
+  // A short read that brought the bytes read to the size the file had when it
+  // was looked at was at its end: the read after it, which a batch of small
+  // files would make for each of them only to be told so, is not made. Only
+  // that one: a file that grows meanwhile is read on by the next.
+  if (file.ended) {
+    file.ended = false;
+    return {0, DosError::none};
+  }
+  const IoResult result = PosixFiles::read(handle, buffer, size);
+  if (result.error == DosError::none) {
+    file.got += result.count;
+    file.ended = result.count > 0 && result.count < size && file.got == file.size;
+  }
+  return result;
+}
+
+DosError PosixPlatform::seek_end(FileHandle handle) {
+  // The reads are counted from where the file was first looked at.
+  open_files_.erase(handle);
+  return PosixFiles::seek_end(handle);
 }
 
 }  // namespace platform

@@ -58,7 +58,7 @@ class PosixPlatform final : public Platform {
   /// Cuts the file at the current position; on a file that this run created and
   /// has not written to, which is still empty, there is nothing to cut.
   DosError truncate_here(FileHandle handle) override;
-  DosError seek_end(FileHandle handle) override { return PosixFiles::seek_end(handle); }
+  DosError seek_end(FileHandle handle) override;
   DosError close(FileHandle handle) override;
 
   bool take_display() override;
@@ -82,9 +82,18 @@ class PosixPlatform final : public Platform {
   int display_fd_ = -1;
   bool console_is_tty_ = false;
   std::optional<BiosKey> waiting_key_;
-  std::size_t cooked_bytes_ = 0;        // keys typed before the terminal was raw, still unread
-  std::map<FileHandle, bool> regular_;  // open files, and whether each is a disk file
-  std::set<FileHandle> unwritten_;      // files this run created that have seen no write
+  std::size_t cooked_bytes_ = 0;  // keys typed before the terminal was raw, still unread
+  /// What an open file is, looked at once: a disk file or not, and how far a
+  /// disk file's reads have come to the size it had then.
+  struct OpenFile {
+    bool regular = false;
+    std::uint64_t size = 0;  // a disk file's size when it was looked at
+    std::uint64_t got = 0;   // the bytes read since
+    bool ended = false;      // the last read was short and reached the size
+  };
+  OpenFile& open_file(FileHandle handle);
+  std::map<FileHandle, OpenFile> open_files_;
+  std::set<FileHandle> unwritten_;  // files this run created that have seen no write
   PosixFiles files_;
 };
 
