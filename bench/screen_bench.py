@@ -7,7 +7,9 @@
 2. kelvaro --screen on the 64 MiB CBM text of the main benchmark against
    kelvaro -u on the same file.
 3. The peak resident memory of --screen on 1 GiB streamed through a pipe,
-   and on a long run of cursor-downs (blank rows scrolled off) then a letter.
+   on a long run of cursor-downs (blank rows scrolled off) then a letter, and
+   on Petmate's JSON: the corpus's file of 5 frames and one of 200 frames
+   (generated, fixed seed), each through a pipe.
 4. Whole-screen operations on the tallest, widest screen (--rows=1000
    --width=80): 1 MiB of clears, and of clears each after a row drawn at the
    bottom, against 1 MiB of letters on the same screen.
@@ -86,6 +88,20 @@ def peak_rss_kib(cmd, stdin_source, size, cwd):
     return -1
 
 
+def petmate_file(frames, seed):
+    """A Petmate workspace of `frames` 40 x 25 frames of random cells."""
+    rng = random.Random(seed)
+    bufs = []
+    for n in range(frames):
+        rows = ",".join("[" + ",".join('{"code":%d,"color":%d}' % (rng.randrange(256),
+                                                                    rng.randrange(16))
+                                       for _ in range(40)) + "]" for _ in range(25))
+        bufs.append('{"width":40,"height":25,"backgroundColor":%d,"borderColor":3,'
+                    '"charset":"upper","name":"f%d","framebuf":[%s]}' % (n % 16, n, rows))
+    screens = ",".join(str(n) for n in range(frames))
+    return ('{"version":3,"screens":[%s],"framebufs":[%s]}' % (screens, ",".join(bufs))).encode()
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
@@ -161,6 +177,18 @@ def main():
         highest = max(peaks)
         print(f"  the higher of them                     {highest:8d} KiB   target < "
               f"{TARGET_PEAK_KIB}: {verdict(0 < highest < TARGET_PEAK_KIB)}")
+        # A Petmate file is read as it comes: the peak grows only by the cells
+        # of its frames, two bytes each, not with the file.
+        many = os.path.join(work, "many.petmate")
+        with open(many, "wb") as f:
+            f.write(petmate_file(200, 64))
+        for name, path in (("5 frames, 59 KB", os.path.join(ROOT,
+                                                            "tests/corpus/editor/vic20-5frame.petmate")),
+                           ("200 frames, %.1f MB" % (os.path.getsize(many) / 1e6), many)):
+            rss = peak_rss_kib([kelvaro, "--screen", "--frame=2", "-", "-"], path,
+                               os.path.getsize(path), work)
+            print(f"Peak memory of --screen on Petmate's JSON of {name}: {rss} KiB   target < "
+                  f"{TARGET_PEAK_KIB}: {verdict(0 < rss < TARGET_PEAK_KIB)}")
 
         # A clear costs the rows used since the last one, not the whole screen.
         tall = ["--screen", "--rows=1000", "--width=80"]

@@ -4,6 +4,7 @@
 
 #include "formats/art_stream.h"
 #include "formats/editor_c_export.h"
+#include "formats/petmate_feed.h"
 #include "formats/petmate_file.h"
 #include "formats/screen_dump.h"
 #include "screen/cbm_screen.h"
@@ -67,6 +68,139 @@ TEST(PetmateFile, RefusesWhatIsNotPetmates) {
     std::vector<std::string> notes;
     EXPECT_FALSE(read_petmate(file, frames, error, notes)) << file;
     EXPECT_NE(error.find(words), std::string::npos) << file << ": " << error;
+  }
+}
+
+// The reader gathers what it needs as the JSON is parsed: keys in any order,
+// a key twice (the last counts), values of other keys of any shape skipped.
+TEST(PetmateFile, ReadsKeysInAnyOrderAndTheLastOfAKeyTwice) {
+  struct Case {
+    std::string file;
+    std::vector<std::uint8_t> codes;
+    std::vector<std::uint8_t> colours;
+    int background;
+    std::string name;
+  };
+  const Case cases[] = {
+      // The cells before the size, and the screens after the frames.
+      {R"({"framebufs":[{"framebuf":[[{"color":3,"code":1},{"code":2,"color":20}]],)"
+       R"("height":1,"width":2,"backgroundColor":6}],"screens":[0]})",
+       {1, 2},
+       {3, 4},
+       6,
+       ""},
+      // A key twice, in a cell and in a frame; skipped keys of nested values.
+      {R"({"framebufs":[{"width":9,"extra":{"framebuf":[1],"width":[[]]},"width":2,)"
+       R"("height":1,"name":"a","name":"b","backgroundColor":300,"backgroundColor":1,)"
+       R"("framebuf":[[1,2]],"framebuf":[[{"code":5,"code":7,"color":1,"x":[{}]},)"
+       R"({"code":8,"color":2}]]}]})",
+       {7, 8},
+       {1, 2},
+       1,
+       "b"},
+      // The export's flat lists, with framebufs twice (the first one dropped).
+      {R"({"framebufs":[{"width":1}],"framebufs":[{"width":2,"height":1,"screencodes":[)"
+       R"(9,10],"colors":[17,5],"charset":"upper"}]})",
+       {9, 10},
+       {1, 5},
+       0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScreenArt> frames;
+    std::string error;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(read_petmate(c.file, frames, error, notes)) << c.file << ": " << error;
+    ASSERT_EQ(frames.size(), 1U) << c.file;
+    EXPECT_EQ(frames[0].width, 2) << c.file;
+    EXPECT_EQ(frames[0].codes, c.codes) << c.file;
+    EXPECT_EQ(frames[0].colours, c.colours) << c.file;
+    if (c.background != 0) {
+      EXPECT_EQ(frames[0].background, c.background) << c.file;
+    }
+    EXPECT_EQ(frames[0].name, c.name) << c.file;
+  }
+}
+
+// Every fault named by its place, and the first fault in the file's order (a
+// fault of the JSON anywhere before any other); frames no screen names are
+// not read.
+TEST(PetmateFile, NamesTheFirstFaultWhereverItIs) {
+  const std::string good = petmate_frame(2, 1, 1, 1, "upper");
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"framebufs\":[7]}", "whose frame 1 is not a JSON object"},
+      {"{\"framebufs\":[" + good +
+           ",{\"width\":2,\"height\":1,\"framebuf\":[[{\"code\":1,"
+           "\"color\":1},{\"code\":-1,\"color\":1}]]}]}",
+       "whose frame 2's cell 2 of row 1 is not a code and a colour of 0 to 255"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":2,\"framebuf\":[[{},{}],[1]]}]}",
+       "frame 1's cell 1 of row 1 is not"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":2,\"framebuf\":[[1],[{},{}]]}]}",
+       "frame 1's row 1 is not 2 cells"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":1,\"screencodes\":[1,2.5],\"colors\":[1,1]}]}",
+       "frame 1's cell 2 is not a code and a colour"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":1,\"screencodes\":[1,2],\"colors\":[1]}]}",
+       "frame 1's screencodes and colors are not 2 each"},
+      {"{\"framebufs\":[{\"width\":2,\"height\":1,\"borderColor\":\"red\"}]}",
+       "frame 1 has a borderColor that is no colour number"},
+      {"{\"framebufs\":[" + good + "],\"screens\":[0,-1]}", "does not have"},
+      {"{\"framebufs\":[" + good + "],\"screens\":[0,1]}", "does not have"},
+      {"{\"framebufs\":[7],\"x\":[1,}", "is not valid JSON"},
+      {"{\"framebufs\":[" + good + "]} x", "is not valid JSON"},
+      {"{\"framebufs\":{\"width\":2}}", "no \"framebufs\""},
+  };
+  for (const auto& [file, words] : cases) {
+    std::vector<ScreenArt> frames;
+    std::string error;
+    std::vector<std::string> notes;
+    EXPECT_FALSE(read_petmate(file, frames, error, notes)) << file;
+    EXPECT_NE(error.find(words), std::string::npos) << file << ": " << error;
+  }
+  // Frame 2 is out of shape but no screen shows it.
+  const std::string file = "{\"screens\":[0,0],\"framebufs\":[" + good + ",7]}";
+  std::vector<ScreenArt> frames;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(read_petmate(file, frames, error, notes)) << error;
+  EXPECT_EQ(frames.size(), 2U);
+}
+
+// A file given a block at a time, in blocks of odd sizes, reads as the whole
+// file: its frames and its faults, a fault of the JSON in its first block
+// too; a reader given up before the end stops.
+TEST(PetmateFile, ReadsAFileAsItComes) {
+  std::string file = "{\"framebufs\":[";
+  for (int i = 0; i < 6; ++i) file += (i ? "," : "") + petmate_frame(40, 25, i, i, "upper");
+  file += "]}";
+  const std::string cases[] = {file,
+                               file + "\n \n",
+                               file.substr(0, file.size() - 1),
+                               file + "x",
+                               "{\"framebufs\":x" + file,
+                               "",
+                               "{\"framebufs\":[7]}"};
+  for (const std::string& bytes : cases) {
+    std::vector<ScreenArt> whole;
+    std::string error;
+    std::vector<std::string> notes;
+    const bool read = read_petmate(bytes, whole, error, notes);
+    for (const std::size_t block : {std::size_t{13}, std::size_t{7777}, bytes.size() + 1}) {
+      PetmateFeed feed;
+      for (std::size_t at = 0; at < bytes.size(); at += block) {
+        feed.feed(ByteView(bytes).substr(at, block));
+      }
+      std::vector<ScreenArt> fed;
+      std::string fed_error;
+      std::vector<std::string> fed_notes;
+      EXPECT_EQ(feed.finish(fed, fed_error, fed_notes), read) << block;
+      EXPECT_EQ(fed_error, error) << block;
+      ASSERT_EQ(fed.size(), whole.size()) << block;
+      for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(fed[i].codes, whole[i].codes);
+    }
+  }
+  {
+    PetmateFeed given_up;
+    given_up.feed(ByteView(file).substr(0, 5000));
   }
 }
 

@@ -1,22 +1,14 @@
 #include "formats/petmate_file.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+
+#include "formats/petmate_layout.h"
 
 namespace cbm_formats {
 namespace {
 
-using nlohmann::json;
-
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// A whole number of a JSON value from `low` to `high`.
-bool number_in(const json& value, long long low, long long high, long long& n) {
-  if (!value.is_number_integer() && !value.is_number_unsigned()) return false;
-  n = value.get<long long>();
-  return n >= low && n <= high;
 }
 
 // The CBM set a Petmate character set name shows in: its lower-case sets
@@ -35,96 +27,81 @@ CbmCharset charset_of(const std::string& name, std::string& note) {
   return CbmCharset::graphics;
 }
 
-bool read_frame(const json& f, std::size_t index, ScreenArt& art, std::string& error,
+bool read_frame(petmate::Frame& f, std::size_t index, ScreenArt& art, std::string& error,
                 std::vector<std::string>& notes) {
   const std::string which = "frame " + std::to_string(index + 1);
-  if (!f.is_object()) {
+  if (!f.object) {
     error = which + " is not a JSON object";
     return false;
   }
-  long long width = 0;
-  long long height = 0;
-  if (!f.contains("width") || !number_in(f["width"], 1, kMaxArtWidth, width) ||
-      !f.contains("height") || !number_in(f["height"], 1, kMaxArtHeight, height)) {
+  if (!f.width.in(1, kMaxArtWidth) || !f.height.in(1, kMaxArtHeight)) {
     error = which + " has no width of 1 to " + std::to_string(kMaxArtWidth) +
             " and height of 1 to " + std::to_string(kMaxArtHeight);
     return false;
   }
+  const auto width = static_cast<std::size_t>(f.width.value);
+  const auto height = static_cast<std::size_t>(f.height.value);
   art.width = static_cast<int>(width);
   art.height = static_cast<int>(height);
   // The C16's and Plus/4's colours hold a luminance in their upper bits; the
   // hue is the low four.
-  long long colour = 0;
-  if (f.contains("backgroundColor")) {
-    if (!number_in(f["backgroundColor"], 0, 255, colour)) {
+  if (f.background.present()) {
+    if (!f.background.in(0, 255)) {
       error = which + " has a backgroundColor that is no colour number";
       return false;
     }
-    art.background = static_cast<int>(colour & 15);
+    art.background = static_cast<int>(f.background.value & 15);
   }
-  if (f.contains("borderColor")) {
-    if (!number_in(f["borderColor"], 0, 255, colour)) {
+  if (f.border.present()) {
+    if (!f.border.in(0, 255)) {
       error = which + " has a borderColor that is no colour number";
       return false;
     }
-    art.border = static_cast<int>(colour & 15);
+    art.border = static_cast<int>(f.border.value & 15);
   }
-  if (f.contains("charset") && f["charset"].is_string()) {
+  if (f.charset) {
     std::string note;
-    art.charset = charset_of(f["charset"].get<std::string>(), note);
+    art.charset = charset_of(*f.charset, note);
     if (!note.empty()) notes.push_back(which + ": " + note);
   }
-  if (f.contains("name") && f["name"].is_string()) art.name = f["name"].get<std::string>();
-  const std::size_t cells = static_cast<std::size_t>(width * height);
-  art.codes.assign(cells, 32);
-  art.colours.assign(cells, 14);
-  const auto take = [&](const json& code, const json& col, std::size_t at) {
-    long long c = 0;
-    long long k = 0;
-    if (!number_in(code, 0, 255, c) || !number_in(col, 0, 255, k)) return false;
-    art.codes[at] = static_cast<std::uint8_t>(c);
-    art.colours[at] = static_cast<std::uint8_t>(k & 15);
-    return true;
-  };
-  if (f.contains("framebuf")) {
-    const json& rows = f["framebuf"];
-    if (!rows.is_array() || rows.size() != static_cast<std::size_t>(height)) {
+  if (f.name) art.name = *f.name;
+  const std::size_t cells = width * height;
+  if (f.has_framebuf) {
+    if (!f.framebuf_array || f.rows.size() != height) {
       error = which + "'s framebuf is not " + std::to_string(height) + " rows";
       return false;
     }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const json& row = rows[r];
-      if (!row.is_array() || row.size() != static_cast<std::size_t>(width)) {
+    for (std::size_t r = 0; r < f.rows.size(); ++r) {
+      const petmate::CellList& row = f.rows[r];
+      if (!row.array || row.size != width) {
         error = which + "'s row " + std::to_string(r + 1) + " is not " + std::to_string(width) +
                 " cells";
         return false;
       }
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const json& cell = row[c];
-        if (!cell.is_object() || !cell.contains("code") || !cell.contains("color") ||
-            !take(cell["code"], cell["color"], r * width + c)) {
-          error = which + "'s cell " + std::to_string(c + 1) + " of row " + std::to_string(r + 1) +
-                  " is not a code and a colour of 0 to 255";
-          return false;
-        }
-      }
-    }
-    return true;
-  }
-  if (f.contains("screencodes") && f.contains("colors")) {
-    const json& codes = f["screencodes"];
-    const json& colours = f["colors"];
-    if (!codes.is_array() || !colours.is_array() || codes.size() != cells ||
-        colours.size() != cells) {
-      error = which + "'s screencodes and colors are not " + std::to_string(cells) + " each";
-      return false;
-    }
-    for (std::size_t i = 0; i < cells; ++i) {
-      if (!take(codes[i], colours[i], i)) {
-        error = which + "'s cell " + std::to_string(i + 1) + " is not a code and a colour";
+      if (row.first_bad != petmate::kNoCell) {
+        error = which + "'s cell " + std::to_string(row.first_bad + 1) + " of row " +
+                std::to_string(r + 1) + " is not a code and a colour of 0 to 255";
         return false;
       }
     }
+    // Every row of the width, so the rows' cells lie one after another.
+    art.codes = std::move(f.row_codes);
+    art.colours = std::move(f.row_colours);
+    return true;
+  }
+  if (f.codes_list.present && f.colours_list.present) {
+    if (!f.codes_list.array || !f.colours_list.array || f.codes_list.size != cells ||
+        f.colours_list.size != cells) {
+      error = which + "'s screencodes and colors are not " + std::to_string(cells) + " each";
+      return false;
+    }
+    const std::size_t bad = std::min(f.codes_list.first_bad, f.colours_list.first_bad);
+    if (bad != petmate::kNoCell) {
+      error = which + "'s cell " + std::to_string(bad + 1) + " is not a code and a colour";
+      return false;
+    }
+    art.codes = std::move(f.codes);
+    art.colours = std::move(f.colours);
     return true;
   }
   error = which + " has no cells (neither \"framebuf\" nor \"screencodes\")";
@@ -145,43 +122,59 @@ bool may_be_json(ByteView start) {
 
 bool read_petmate(ByteView file, std::vector<ScreenArt>& frames, std::string& error,
                   std::vector<std::string>& notes) {
+  petmate::Layout doc;
+  const bool json = petmate::gather(file, doc);
+  return petmate::frames_of(json, doc, frames, error, notes);
+}
+
+petmate::FrameRead petmate::check_frame(Frame& frame, std::size_t index) {
+  FrameRead read;
+  read.ok = read_frame(frame, index, read.art, read.error, read.notes);
+  if (!read.ok) read.art = ScreenArt{};
+  return read;
+}
+
+bool petmate::frames_of(bool json, Layout& doc, std::vector<ScreenArt>& frames, std::string& error,
+                        std::vector<std::string>& notes) {
   frames.clear();
-  const json doc = json::parse(file.begin(), file.end(), nullptr, false);
-  if (doc.is_discarded()) {
+  if (!json) {
     error = "is not valid JSON (a Petmate file was expected)";
     return false;
   }
-  if (!doc.is_object() || !doc.contains("framebufs") || !doc["framebufs"].is_array()) {
+  if (!doc.object || !doc.framebufs_array) {
     error = "is JSON but not a Petmate file: it has no \"framebufs\"";
     return false;
   }
-  const json& list = doc["framebufs"];
+  std::vector<petmate::FrameRead>& list = doc.frames;
   if (list.empty()) {
     error = "is a Petmate file without frames";
     return false;
   }
   // The workspace's tabs, in their order; without them every frame in turn.
   std::vector<std::size_t> order;
-  if (doc.contains("screens") && doc["screens"].is_array()) {
-    for (const json& s : doc["screens"]) {
-      long long n = 0;
-      if (!number_in(s, 0, static_cast<long long>(list.size()) - 1, n)) {
+  if (doc.screens_array) {
+    for (const std::uint32_t s : doc.screens) {
+      if (s == petmate::kNoScreen || s >= list.size()) {
         error = "is a Petmate file whose screens name a frame it does not have";
         return false;
       }
-      order.push_back(static_cast<std::size_t>(n));
+      order.push_back(s);
     }
   }
   if (order.empty()) {
     for (std::size_t i = 0; i < list.size(); ++i) order.push_back(i);
   }
+  // A frame's art moved at the last of its screens, copied before.
+  std::vector<std::uint32_t> uses(list.size());
+  for (const std::size_t i : order) ++uses[i];
   for (const std::size_t i : order) {
-    ScreenArt art;
-    if (!read_frame(list[i], i, art, error, notes)) {
-      error.insert(0, "is a Petmate file whose ");
+    petmate::FrameRead& f = list[i];
+    notes.insert(notes.end(), f.notes.begin(), f.notes.end());
+    if (!f.ok) {
+      error = "is a Petmate file whose " + f.error;
       return false;
     }
-    frames.push_back(std::move(art));
+    frames.push_back(--uses[i] == 0 ? std::move(f.art) : f.art);
   }
   return true;
 }

@@ -5,7 +5,9 @@
 // that fits the machine's screen, drawn by its stream on the screen model,
 // shows every cell as the frame holds it (the two cells such art may lose
 // aside: a quote in the last cell, the colour and reverse video of a quote
-// after a quote at a row's end).
+// after a quote at a row's end). Petmate's reader, which gathers only what
+// the frames need as the JSON is parsed, gives the frames, notes and errors
+// that a tree of the whole document gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "formats/editor_c_export.h"
 #include "formats/petmate_file.h"
 #include "formats/screen_dump.h"
+#include "fuzz/petmate_tree_model.h"
 #include "screen/cbm_screen.h"
 
 namespace {
@@ -66,6 +69,28 @@ void check_drawn(const ScreenArt& art) {
   }
 }
 
+bool same_art(const ScreenArt& a, const ScreenArt& b) {
+  return a.width == b.width && a.height == b.height && a.background == b.background &&
+         a.border == b.border && a.charset == b.charset && a.codes == b.codes &&
+         a.colours == b.colours && a.name == b.name;
+}
+
+void check_as_tree(ByteView file, bool read, const std::vector<ScreenArt>& frames,
+                   const std::string& error, const std::vector<std::string>& notes) {
+  std::vector<ScreenArt> tree_frames;
+  std::string tree_error;
+  std::vector<std::string> tree_notes;
+  const bool tree_read =
+      petmate_model::read_petmate_tree(file, tree_frames, tree_error, tree_notes);
+  check(read == tree_read, "the Petmate reader and the tree differ in reading the file");
+  check(error == tree_error, "the Petmate reader and the tree give other errors");
+  check(notes == tree_notes, "the Petmate reader and the tree give other notes");
+  check(frames.size() == tree_frames.size(), "the Petmate reader and the tree give other frames");
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    check(same_art(frames[i], tree_frames[i]), "the Petmate reader and the tree differ in a frame");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: {
       std::vector<std::string> notes;
       read = cbm_formats::read_petmate(file, frames, error, notes);
+      check_as_tree(file, read, frames, error, notes);
       break;
     }
     case 1:

@@ -8,6 +8,7 @@
 #include "formats/basic_program.h"
 #include "formats/editor_c_export.h"
 #include "formats/input_kind.h"
+#include "formats/petmate_feed.h"
 #include "formats/petmate_file.h"
 #include "formats/screen_dump.h"
 
@@ -23,26 +24,36 @@ constexpr std::size_t kMaxProgramBytes = 2 + 65536;
 // The most an editor's file may hold: Petmate's JSON of many frames is large.
 constexpr std::size_t kMaxEditorFileBytes = 64 << 20;
 
-// Gathers the whole input (up to a bound) and converts it at its end.
+// Gathers the whole input (up to a bound) and converts it at its end; a
+// Petmate file (`petmate`) is given to its reader as it comes instead.
 class WholeFile : public StreamTranslator {
  public:
-  WholeFile(std::size_t limit, bool refuse_more, CliFile& file)
-      : limit_(limit), refuse_more_(refuse_more), file_(file) {}
+  WholeFile(std::size_t limit, bool refuse_more, CliFile& file, bool petmate = false)
+      : limit_(limit), refuse_more_(refuse_more), file_(file) {
+    if (petmate) petmate_ = std::make_unique<cbm_formats::PetmateFeed>();
+  }
 
   ByteView feed(ByteView bytes) override {
-    if (bytes_.size() + bytes.size() > limit_) {
+    if (seen_ + bytes.size() > limit_) {
       if (refuse_more_) {
         fail_file("is larger than the " + std::to_string(limit_ >> 20) +
                   " MiB that kelvaro reads of such a file");
       }
-      bytes = bytes.substr(0, limit_ - bytes_.size());
+      bytes = bytes.substr(0, limit_ - seen_);
     }
-    bytes_.append(bytes);
+    seen_ += bytes.size();
+    if (petmate_) {
+      petmate_->feed(bytes);
+    } else {
+      bytes_.append(bytes);
+    }
     return {};
   }
 
  protected:
   ByteString bytes_;
+  std::unique_ptr<cbm_formats::PetmateFeed> petmate_;
+  std::size_t seen_ = 0;
   std::size_t limit_;
   bool refuse_more_;
   CliFile& file_;
@@ -143,7 +154,9 @@ class ProgramListing final : public WholeFile {
 class EditorScreen final : public WholeFile {
  public:
   EditorScreen(InputKind kind, const OutputChoice& choice, CliFile& file)
-      : WholeFile(kMaxEditorFileBytes, true, file), kind_(kind), choice_(choice) {}
+      : WholeFile(kMaxEditorFileBytes, true, file, kind == InputKind::petmate),
+        kind_(kind),
+        choice_(choice) {}
 
   void begin() override {
     if (choice_.way == OutputChoice::Way::screen &&
@@ -208,7 +221,7 @@ class EditorScreen final : public WholeFile {
     bool read = false;
     switch (kind_) {
       case InputKind::petmate:
-        read = cbm_formats::read_petmate(bytes_, frames, error, notes);
+        read = petmate_->finish(frames, error, notes);
         break;
       case InputKind::c_export:
         read = cbm_formats::read_c_export(bytes_, frames, error);
