@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/line_by_line.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
 #include "core/run_failure.h"
@@ -28,22 +29,6 @@ class RecordingFiles final : public platform::TextStreams {
 
   void write_stderr(const std::string& text) override { errors += text; }
   int write_stdout_text(const std::string&) override { return 0; }
-};
-
-// Hands every line to another translation's translate(), with no table: the
-// conversion loop then takes no runs.
-class LineByLine final : public LineTranslator {
- public:
-  explicit LineByLine(LineTranslator& inner) : inner_(inner) {}
-  ByteView translate(RunContext& run, ByteView line, ProgressTicker* ticker) override {
-    return inner_.translate(run, line, ticker);
-  }
-  ByteView translate_piece(RunContext& run, ByteView piece, ProgressTicker* ticker) override {
-    return inner_.translate_piece(run, piece, ticker);
-  }
-
- private:
-  LineTranslator& inner_;
 };
 
 // Passes everything on, and counts the TABs in the runs of lines recoded.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/line_by_line.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
 #include "core/run_failure.h"
@@ -211,22 +212,6 @@ TEST(PcTextTranslator, EveryQuickFormReadsAsTheFullReading) {
     }
   }
 }
-
-// Hands every line to another translation's translate(), with no table: the
-// conversion loop then takes no runs.
-class LineByLine final : public LineTranslator {
- public:
-  explicit LineByLine(LineTranslator& inner) : inner_(inner) {}
-  ByteView translate(RunContext& run, ByteView line, ProgressTicker* ticker) override {
-    return inner_.translate(run, line, ticker);
-  }
-  ByteView translate_piece(RunContext& run, ByteView piece, ProgressTicker* ticker) override {
-    return inner_.translate_piece(run, piece, ticker);
-  }
-
- private:
-  LineTranslator& inner_;
-};
 
 // dusmeri -u's own translation over a whole file by the conversion loop, by
 // runs of lines recoded at once, or line by line.

@@ -15,6 +15,7 @@
 #include "chars/byte_string.h"
 #include "cli/cli_run.h"
 #include "core/conversion_run.h"
+#include "core/line_by_line.h"
 #include "core/line_reader.h"
 #include "core/line_writer.h"
 #include "core/run_context.h"
@@ -86,22 +87,6 @@ inline Reading read_line_in_pieces(ByteView line, std::size_t piece, bool utf8, 
 inline Reading read_line_whole(ByteView line, bool utf8, ByteView names) {
   return read_line_in_pieces(line, 0, utf8, names);
 }
-
-/// Hands every line to another translation's translate(), with no table: the
-/// conversion loop then takes no runs of lines and no line by the table.
-class LineByLine final : public LineTranslator {
- public:
-  explicit LineByLine(LineTranslator& inner) : inner_(inner) {}
-  ByteView translate(RunContext& run, ByteView line, ProgressTicker* ticker) override {
-    return inner_.translate(run, line, ticker);
-  }
-  ByteView translate_piece(RunContext& run, ByteView piece, ProgressTicker* ticker) override {
-    return inner_.translate_piece(run, piece, ticker);
-  }
-
- private:
-  LineTranslator& inner_;
-};
 
 /// How a whole file is converted: dusmeri's command line options, and how
 /// the reader's file comes in.
