@@ -557,7 +557,8 @@ void BM_ReadCp437Forms(benchmark::State& state, KernelLevel level) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-// The translation has one form (the scalar table) at every level.
+// The translation has two forms: the scalar table, which the levels up to
+// avx2 use, and the 64-byte one of avx512.
 BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_c, Program::kelvaro_c, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_m, Program::kelvaro_m, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_TranslateBytes, dusmeri, Program::dusmeri, KernelLevel::scalar);
@@ -567,12 +568,23 @@ BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_utf8, Program::kelvaro_utf8, KernelL
 BENCHMARK_CAPTURE(BM_TranslateRuns, dusmeri, Program::dusmeri, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_TranslateRuns, worst_kelvaro_c, Program::kelvaro_c, KernelLevel::scalar, true);
 BENCHMARK_CAPTURE(BM_TranslateRuns, worst_dusmeri, Program::dusmeri, KernelLevel::scalar, true);
+BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_c_avx512, Program::kelvaro_c, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_m_avx512, Program::kelvaro_m, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateBytes, dusmeri_avx512, Program::dusmeri, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_c_avx512, Program::kelvaro_c, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_m_avx512, Program::kelvaro_m, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_utf8_avx512, Program::kelvaro_utf8, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateRuns, dusmeri_avx512, Program::dusmeri, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateRuns, worst_kelvaro_c_avx512, Program::kelvaro_c, KernelLevel::avx512, true);
+BENCHMARK_CAPTURE(BM_TranslateRuns, worst_dusmeri_avx512, Program::dusmeri, KernelLevel::avx512, true);
 BENCHMARK_CAPTURE(BM_StopBits, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_StopBits, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_StopBits, avx2, KernelLevel::avx2);
+BENCHMARK_CAPTURE(BM_StopBits, avx512, KernelLevel::avx512);
 BENCHMARK_CAPTURE(BM_AsciiRun, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_AsciiRun, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_AsciiRun, avx2, KernelLevel::avx2);
+BENCHMARK_CAPTURE(BM_AsciiRun, avx512, KernelLevel::avx512);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, avx2, KernelLevel::avx2);

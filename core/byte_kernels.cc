@@ -28,6 +28,8 @@ using byte_kernels::KernelSet;
 
 const KernelSet* built_set(KernelLevel level) {
   switch (level) {
+    case KernelLevel::avx512:
+      return byte_kernels::avx512_kernel_set();
     case KernelLevel::avx2:
       return byte_kernels::avx2_kernel_set();
     case KernelLevel::sse2:
@@ -42,6 +44,10 @@ bool processor_has(KernelLevel level) {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   switch (level) {
+    case KernelLevel::avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+             __builtin_cpu_supports("avx512vbmi2");
     case KernelLevel::avx2:
       return __builtin_cpu_supports("avx2");
     case KernelLevel::sse2:
@@ -56,8 +62,9 @@ bool processor_has(KernelLevel level) {
 }
 
 KernelLevel find_best_level() {
-  // A processor with AVX2 has the 128-bit instructions too.
-  for (const KernelLevel level : {KernelLevel::avx2, KernelLevel::sse2}) {
+  // A processor with AVX-512 has AVX2, and one with AVX2 the 128-bit
+  // instructions.
+  for (const KernelLevel level : {KernelLevel::avx512, KernelLevel::avx2, KernelLevel::sse2}) {
     if (built_set(level) != nullptr && processor_has(level)) return level;
   }
   return KernelLevel::scalar;
@@ -83,6 +90,8 @@ KernelLevel best_kernel_level() {
 
 const char* kernel_level_name(KernelLevel level) {
   switch (level) {
+    case KernelLevel::avx512:
+      return "avx512";
     case KernelLevel::avx2:
       return "avx2";
     case KernelLevel::sse2:

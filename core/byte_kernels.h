@@ -70,15 +70,17 @@ std::size_t read_cp437_forms(const std::uint8_t* p, std::size_t n, std::uint8_t*
 
 /// The forms of the kernels, from the portable one up. `sse2` and `avx2` are the
 /// 128-bit and 256-bit forms of the scans (stop_bits, ascii_run, first_break)
-/// and of the UTF-8 reading (read_cp437_forms); the translation of every form
-/// is the scalar table look-up, which measures faster than the vector
-/// translations tried.
-enum class KernelLevel { scalar, sse2, avx2 };
+/// and of the UTF-8 reading (read_cp437_forms); their translation is the
+/// scalar table look-up, which measures faster than the vector translations
+/// tried at those widths. `avx512` (AVX-512 BW, VL, VBMI and VBMI2) translates
+/// 64 bytes at a time by 128-entry byte look-ups and byte compaction, and has
+/// 512-bit scans.
+enum class KernelLevel { scalar, sse2, avx2, avx512 };
 
 /// The best form that both this build and the processor have; every level
 /// below it is there too.
 KernelLevel best_kernel_level();
-/// "scalar", "sse2" or "avx2".
+/// "scalar", "sse2", "avx2" or "avx512".
 const char* kernel_level_name(KernelLevel level);
 
 /// stop_bits, ascii_run, first_break, translate_bytes and read_cp437_forms in
@@ -133,6 +135,11 @@ struct TranslateTables {
   /// The same for word3, where every result has 3 bytes or fewer.
   std::uint32_t word4[256];
   std::uint8_t short_length[256];
+  /// Per byte, for the 64-byte vector translation of every form: the first
+  /// byte of its result (0 for none), and what kind of result it is: 0 none,
+  /// 1 one byte, 2 longer.
+  std::uint8_t first_byte[256];
+  std::uint8_t kind[256];
   /// Every result: `length[b]` bytes at `data + offset[b]`.
   const char* data = nullptr;
   const std::uint32_t* offset = nullptr;

@@ -42,6 +42,9 @@ struct KernelSet {
 const KernelSet* scalar_kernel_set();
 const KernelSet* sse2_kernel_set();
 const KernelSet* avx2_kernel_set();
+/// The 512-bit translation and scans, with the 256-bit UTF-8 reading; nullptr
+/// where the 256-bit set is missing too.
+const KernelSet* avx512_kernel_set();
 
 namespace {
 

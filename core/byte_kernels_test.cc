@@ -21,7 +21,8 @@ using Translate = std::function<ByteString(std::uint8_t)>;
 // Every form that this build and this processor have, the scalar one first.
 std::vector<KernelLevel> levels() {
   std::vector<KernelLevel> out;
-  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
+  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2,
+                                    KernelLevel::avx512}) {
     if (level <= best_kernel_level()) out.push_back(level);
   }
   return out;
@@ -371,6 +372,37 @@ TEST(TranslateBytes, OtherResultsAtEveryPlaceOfARunOfOneByteResults) {
       }
       expect_translation(profile, cache, others, "only others");
       expect_translation(profile, cache, alternating, "alternating");
+    }
+  }
+}
+
+TEST(TranslateBytes, ChunksOf64WithFewAndManyLongerResults) {
+  // The 512-bit translation takes 64 bytes at a time, packs the one-byte
+  // results between the longer ones, and goes a byte at a time past a dozen
+  // of them: runs of one, two and three chunks and a part, with 0 to 64
+  // longer (or dropped) results at random places.
+  if (best_kernel_level() < KernelLevel::avx512) {
+    GTEST_SKIP() << "this processor or build lacks AVX-512 VBMI2, which the 64-byte form needs";
+  }
+  std::mt19937 rng(6502);
+  for (const Profile& profile : profiles()) {
+    const TranslationCache cache(profile.translate);
+    const Split s = split(profile.translate);
+    if (s.single.empty() || s.other.empty()) continue;
+    for (const std::size_t n : {64, 128, 150, 192}) {
+      for (std::size_t others = 0; others <= 64; ++others) {
+        Bytes in(n);
+        for (auto& b : in) b = s.single[rng() % s.single.size()];
+        for (std::size_t k = 0; k < others; ++k) in[rng() % n] = s.other[rng() % s.other.size()];
+        expect_translation(profile, cache, in, std::to_string(others) + " others");
+        // The first 64 bytes of those last, after plain chunks.
+        if (n == 64) continue;
+        Bytes late(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          late[k] = k < n - 64 ? s.single[rng() % s.single.size()] : in[k - (n - 64)];
+        }
+        expect_translation(profile, cache, late, std::to_string(others) + " others, late");
+      }
     }
   }
 }

@@ -1,0 +1,260 @@
+// The 512-bit form of the translation and of the scans (stop_bits, ascii_run,
+// first_break), for processors with AVX-512 BW, VL, VBMI and VBMI2; the UTF-8
+// reading is the 256-bit one. The build compiles this file with those
+// instruction sets on x86-64; anywhere else it holds no kernels.
+//
+// The translation takes 64 bytes at a time. Each byte's first result byte and
+// the kind of its result (none, one byte, longer) are looked up in 256-entry
+// tables held in four registers each: a two-table byte permutation (vpermi2b)
+// reads 128 entries by the low seven bits, and bit 7 chooses between the two
+// halves. Where every result of the 64 is one byte, the looked-up bytes are
+// the output, one store; where some have none, the others are packed together
+// by byte compaction (vpcompressb) and stored. A longer result (a brace name,
+// the CR LF of a line end) takes the scalar step: the one-byte results before
+// it are packed and stored, it is stored after them, and the chunk goes on
+// past it with the same registers, so that a text with a long result every
+// twenty bytes or so still moves by vectors. A chunk with many of them (UTF-8
+// of the graphics characters) goes the scalar way. Every store is a whole
+// vector or word at the place the output has reached, so the bytes past it are
+// scratch, overwritten by the next store, within kTranslateSlack.
+
+#include "core/byte_kernels_parts.h"
+
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__) && \
+    defined(__AVX512VBMI__) && defined(__AVX512VBMI2__)
+
+#include <immintrin.h>
+
+namespace byte_kernels {
+namespace {
+
+// The bits of the first `count` bytes of a chunk (count below 64).
+inline __mmask64 first_bytes(std::size_t count) {
+  return (std::uint64_t{1} << count) - 1;
+}
+
+inline std::size_t bit_count(std::uint64_t bits) {
+  return static_cast<std::size_t>(__builtin_popcountll(bits));
+}
+
+inline std::size_t first_bit(std::uint64_t bits) {
+  return static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+void avx512_stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, std::uint64_t* bits,
+                      std::uint64_t* cr_bits, std::uint64_t* lf_bits) {
+  const __m512i cr = _mm512_set1_epi8(kCr);
+  const __m512i lf = _mm512_set1_epi8(kLf);
+  const __m512i fourth = _mm512_set1_epi8(static_cast<char>(ctrl_z_stops ? kCtrlZ : kCr));
+  auto mark = [&](std::size_t i, __m512i w, __mmask64 valid) {
+    const __mmask64 crs = _mm512_cmpeq_epi8_mask(w, cr) & valid;
+    const __mmask64 lfs = _mm512_cmpeq_epi8_mask(w, lf) & valid;
+    const __mmask64 more = _mm512_testn_epi8_mask(w, w) | _mm512_cmpeq_epi8_mask(w, fourth);
+    cr_bits[i / 64] = crs;
+    lf_bits[i / 64] = lfs;
+    bits[i / 64] = (crs | lfs | more) & valid;
+  };
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) mark(i, _mm512_loadu_si512(p + i), ~__mmask64{0});
+  if (i < n) {
+    // A masked load reads only the bytes inside p[0, n).
+    const __mmask64 valid = first_bytes(n - i);
+    mark(i, _mm512_maskz_loadu_epi8(valid, p + i), valid);
+  }
+}
+
+std::size_t avx512_ascii_run(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __mmask64 high = _mm512_movepi8_mask(_mm512_loadu_si512(p + i));
+    if (high != 0) return i + first_bit(high);
+  }
+  if (i < n) {
+    // The bytes the masked load leaves out read as 0.
+    const __mmask64 high =
+        _mm512_movepi8_mask(_mm512_maskz_loadu_epi8(first_bytes(n - i), p + i));
+    if (high != 0) return i + first_bit(high);
+  }
+  return n;
+}
+
+std::size_t avx512_first_break(const std::uint8_t* p, std::size_t n, ByteBreaks breaks) {
+  // A value of 0 stands for none: it then looks for the other value again.
+  const __m512i a = _mm512_set1_epi8(static_cast<char>(breaks.a != 0 ? breaks.a : breaks.b));
+  const __m512i b = _mm512_set1_epi8(static_cast<char>(breaks.b != 0 ? breaks.b : breaks.a));
+  const __mmask64 values_mask = breaks.a != 0 || breaks.b != 0 ? ~__mmask64{0} : 0;
+  const __mmask64 high_mask = breaks.high ? ~__mmask64{0} : 0;
+  auto hits = [&](__m512i w) {
+    return ((_mm512_cmpeq_epi8_mask(w, a) | _mm512_cmpeq_epi8_mask(w, b)) & values_mask) |
+           (_mm512_movepi8_mask(w) & high_mask);
+  };
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __mmask64 found = hits(_mm512_loadu_si512(p + i));
+    if (found != 0) return i + first_bit(found);
+  }
+  if (i < n) {
+    const __mmask64 valid = first_bytes(n - i);
+    const __mmask64 found = hits(_mm512_maskz_loadu_epi8(valid, p + i)) & valid;
+    if (found != 0) return i + first_bit(found);
+  }
+  return n;
+}
+
+// Past this many longer results in a chunk, the chunk goes the scalar way:
+// each longer one costs a packing, a store and a bit search more than the
+// scalar step alone.
+constexpr std::size_t kDenseLongs = 12;
+
+// The translation of one form (see TranslateForm). A longer result alone is
+// its word, stored whole and advanced over by its length, or, for the general
+// form, copied from the data; a chunk of many goes the scalar way of the form.
+template <TranslateForm kForm>
+class VectorTranslation {
+ public:
+  explicit VectorTranslation(const TranslateTables& t)
+      : tables_(t),
+        words_(t.word),
+        short_lengths_(t.short_length),
+        data_(t.data),
+        offsets_(t.offset),
+        lengths_(t.length),
+        first0_(_mm512_loadu_si512(t.first_byte)),
+        first1_(_mm512_loadu_si512(t.first_byte + 64)),
+        first2_(_mm512_loadu_si512(t.first_byte + 128)),
+        first3_(_mm512_loadu_si512(t.first_byte + 192)),
+        kind0_(_mm512_loadu_si512(t.kind)),
+        kind1_(_mm512_loadu_si512(t.kind + 64)),
+        kind2_(_mm512_loadu_si512(t.kind + 128)),
+        kind3_(_mm512_loadu_si512(t.kind + 192)) {}
+
+  // The results of the chunk at p, whose bytes are `w` where `valid` (the
+  // others are 0 and left out), stored at `out`; returns where they end.
+  [[gnu::always_inline]] inline std::uint8_t* chunk(const std::uint8_t* p, __m512i w,
+                                                    __mmask64 valid, std::uint8_t* out) const {
+    const __mmask64 high = _mm512_movepi8_mask(w);
+    const __m512i first = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(first0_, w, first1_),
+                                                 _mm512_permutex2var_epi8(first2_, w, first3_));
+    const __m512i kind = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(kind0_, w, kind1_),
+                                                _mm512_permutex2var_epi8(kind2_, w, kind3_));
+    const __mmask64 ones = _mm512_cmpeq_epi8_mask(kind, _mm512_set1_epi8(1)) & valid;
+    if (ones == valid) {
+      _mm512_storeu_si512(out, first);
+      return out + bit_count(valid);
+    }
+    std::uint64_t longs = _mm512_cmpeq_epi8_mask(kind, _mm512_set1_epi8(2)) & valid;
+    if (longs == 0) {
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ones, first));
+      return out + bit_count(ones);
+    }
+    if (bit_count(longs) > kDenseLongs) return dense(p, bit_count(valid), out);
+    // The one-byte results from `from` on, up to each longer one; then it.
+    std::uint64_t from = ~std::uint64_t{0};
+    while (longs != 0) {
+      const std::size_t at = first_bit(longs);
+      const std::uint64_t up_to = (std::uint64_t{2} << at) - 1;  // bits 0 to at
+      const __mmask64 part = ones & from & (up_to >> 1);
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(part, first));
+      out = put(p[at], out + bit_count(part));
+      from = ~up_to;
+      longs &= longs - 1;
+    }
+    const __mmask64 rest = ones & from;
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(rest, first));
+    return out + bit_count(rest);
+  }
+
+ private:
+  // The scalar step: one byte's whole result at `out`.
+  [[gnu::always_inline]] inline std::uint8_t* put(std::uint8_t b, std::uint8_t* out) const {
+    if constexpr (kForm == TranslateForm::general) {
+      std::memcpy(out, data_ + offsets_[b], lengths_[b]);
+      return out + lengths_[b];
+    } else {
+      std::memcpy(out, words_ + b, sizeof(std::uint64_t));
+      return out + short_lengths_[b];
+    }
+  }
+
+  // The scalar translation of p[0, count) at `out`.
+  std::uint8_t* dense(const std::uint8_t* p, std::size_t count, std::uint8_t* out) const {
+    if constexpr (kForm == TranslateForm::word3) {
+      return scalar_translate_words<WordLength::top_byte, std::uint32_t>(tables_, p, count, out);
+    } else if constexpr (kForm == TranslateForm::word7) {
+      return scalar_translate_words<WordLength::top_byte>(tables_, p, count, out);
+    } else if constexpr (kForm == TranslateForm::word8) {
+      return scalar_translate_words<WordLength::biased_top_byte>(tables_, p, count, out);
+    } else if constexpr (kForm == TranslateForm::word_and_length) {
+      return scalar_translate_words<WordLength::table>(tables_, p, count, out);
+    } else {
+      return scalar_translate_general(tables_, p, count, out);
+    }
+  }
+
+  const TranslateTables& tables_;
+  const std::uint64_t* words_;
+  const std::uint8_t* short_lengths_;
+  const char* data_;
+  const std::uint32_t* offsets_;
+  const std::uint32_t* lengths_;
+  __m512i first0_, first1_, first2_, first3_;
+  __m512i kind0_, kind1_, kind2_, kind3_;
+};
+
+template <TranslateForm kForm>
+std::size_t avx512_translate_form(const TranslateTables& t, const std::uint8_t* in, std::size_t n,
+                                  std::uint8_t* out) {
+  const VectorTranslation<kForm> translation(t);
+  std::uint8_t* at = out;
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    at = translation.chunk(in + i, _mm512_loadu_si512(in + i), ~__mmask64{0}, at);
+  }
+  if (i < n) {
+    // A masked load reads only the bytes inside in[0, n).
+    const __mmask64 valid = first_bytes(n - i);
+    at = translation.chunk(in + i, _mm512_maskz_loadu_epi8(valid, in + i), valid, at);
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
+std::size_t avx512_translate(const TranslateTables& t, const std::uint8_t* in, std::size_t n,
+                             std::uint8_t* out) {
+  switch (t.form) {
+    case TranslateForm::word3:
+      return avx512_translate_form<TranslateForm::word3>(t, in, n, out);
+    case TranslateForm::word7:
+      return avx512_translate_form<TranslateForm::word7>(t, in, n, out);
+    case TranslateForm::word8:
+      return avx512_translate_form<TranslateForm::word8>(t, in, n, out);
+    case TranslateForm::word_and_length:
+      return avx512_translate_form<TranslateForm::word_and_length>(t, in, n, out);
+    case TranslateForm::general:
+      break;
+  }
+  return avx512_translate_form<TranslateForm::general>(t, in, n, out);
+}
+
+}  // namespace
+
+const KernelSet* avx512_kernel_set() {
+  // The UTF-8 reading is the 256-bit set's, which a processor with these
+  // instructions has too.
+  const KernelSet* const narrower = avx2_kernel_set();
+  if (narrower == nullptr) return nullptr;
+  static const KernelSet kSet{avx512_stop_bits, avx512_ascii_run, avx512_first_break,
+                              avx512_translate, narrower->read_forms};
+  return &kSet;
+}
+
+}  // namespace byte_kernels
+
+#else
+
+namespace byte_kernels {
+const KernelSet* avx512_kernel_set() {
+  return nullptr;
+}
+}  // namespace byte_kernels
+
+#endif
