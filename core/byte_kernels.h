@@ -136,9 +136,11 @@ struct TranslateTables {
   std::uint32_t word4[256];
   std::uint8_t short_length[256];
   /// Per byte, for the 64-byte vector translation of every form: the first
-  /// byte of its result (0 for none), and what kind of result it is: 0 none,
-  /// 1 one byte, 2 longer.
+  /// three bytes of its result (0 past its end), and its length, or 4 for
+  /// every length from 4 up.
   std::uint8_t first_byte[256];
+  std::uint8_t second_byte[256];
+  std::uint8_t third_byte[256];
   std::uint8_t kind[256];
   /// Every result: `length[b]` bytes at `data + offset[b]`.
   const char* data = nullptr;

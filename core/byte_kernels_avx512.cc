@@ -106,6 +106,34 @@ std::size_t avx512_first_break(const std::uint8_t* p, std::size_t n, ByteBreaks 
 // scalar step alone.
 constexpr std::size_t kDenseLongs = 12;
 
+// From this many results of 2 and 3 bytes in a chunk (and none longer), the
+// chunk is spread and packed (see VectorTranslation::spread) rather than
+// stepped through.
+constexpr std::size_t kSpreadLongs = 2;
+
+// Where byte k of the 192 bytes of a spread chunk comes from: the result of
+// byte index[k / 64][k % 64] of the chunk, its byte slot[..] (0 to 2); the bits
+// of the bytes that are its second and third.
+struct SpreadPlaces {
+  std::uint8_t index[3][64];
+  std::uint8_t slot[3][64];
+  std::uint64_t second[3];
+  std::uint64_t third[3];
+};
+
+constexpr SpreadPlaces make_spread_places() {
+  SpreadPlaces places{};
+  for (std::size_t k = 0; k < 192; ++k) {
+    places.index[k / 64][k % 64] = static_cast<std::uint8_t>(k / 3);
+    places.slot[k / 64][k % 64] = static_cast<std::uint8_t>(k % 3);
+    if (k % 3 == 1) places.second[k / 64] |= std::uint64_t{1} << (k % 64);
+    if (k % 3 == 2) places.third[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+  return places;
+}
+
+alignas(64) constexpr SpreadPlaces kSpread = make_spread_places();
+
 // The translation of one form (see TranslateForm). A longer result alone is
 // its word, stored whole and advanced over by its length, or, for the general
 // form, copied from the data; a chunk of many goes the scalar way of the form.
@@ -142,12 +170,17 @@ class VectorTranslation {
       _mm512_storeu_si512(out, first);
       return out + bit_count(valid);
     }
-    std::uint64_t longs = _mm512_cmpeq_epi8_mask(kind, _mm512_set1_epi8(2)) & valid;
+    std::uint64_t longs = _mm512_cmpgt_epu8_mask(kind, _mm512_set1_epi8(1)) & valid;
     if (longs == 0) {
       _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ones, first));
       return out + bit_count(ones);
     }
-    if (bit_count(longs) > kDenseLongs) return dense(p, bit_count(valid), out);
+    const std::size_t long_count = bit_count(longs);
+    if (long_count >= kSpreadLongs &&
+        (_mm512_cmpgt_epu8_mask(kind, _mm512_set1_epi8(3)) & valid) == 0) {
+      return spread(w, high, first, _mm512_maskz_mov_epi8(valid, kind), out);
+    }
+    if (long_count > kDenseLongs) return dense(p, bit_count(valid), out);
     // The one-byte results from `from` on, up to each longer one; then it.
     std::uint64_t from = ~std::uint64_t{0};
     while (longs != 0) {
@@ -174,6 +207,45 @@ class VectorTranslation {
       std::memcpy(out, words_ + b, sizeof(std::uint64_t));
       return out + short_lengths_[b];
     }
+  }
+
+  // A chunk whose results are all 3 bytes or shorter (`length` of each, 0 for
+  // the bytes left out), with more longer ones than the steps between them
+  // pay for: each result spread over three bytes of 192 (its second and third
+  // bytes looked up as the first), and the bytes inside its length packed
+  // together, in three vectors of 64.
+  [[gnu::always_inline]] inline std::uint8_t* spread(__m512i w, __mmask64 high, __m512i first,
+                                                     __m512i length, std::uint8_t* out) const {
+    const __m512i second = look_up(tables_.second_byte, w, high);
+    const __m512i third = look_up(tables_.third_byte, w, high);
+#pragma GCC unroll 3
+    for (std::size_t v = 0; v < 3; ++v) {
+      const __m512i index = _mm512_loadu_si512(kSpread.index[v]);
+      __m512i bytes = permute(index, first);
+      bytes = _mm512_mask_permutexvar_epi8(bytes, kSpread.second[v], index, second);
+      bytes = _mm512_mask_permutexvar_epi8(bytes, kSpread.third[v], index, third);
+      const __mmask64 inside = _mm512_cmpgt_epu8_mask(permute(index, length),
+                                                      _mm512_loadu_si512(kSpread.slot[v]));
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(inside, bytes));
+      out += bit_count(inside);
+    }
+    return out;
+  }
+
+  // The bytes of `v` by `index` (each below 64). As the two-table form with
+  // one table twice: GCC 12 warns falsely of the one-table form's undefined
+  // vector when inlined.
+  static __m512i permute(__m512i index, __m512i v) {
+    return _mm512_permutex2var_epi8(v, index, v);
+  }
+
+  // A 256-entry table of bytes from memory, looked up by the bytes of `w`.
+  static __m512i look_up(const std::uint8_t* table, __m512i w, __mmask64 high) {
+    return _mm512_mask_blend_epi8(
+        high,
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(table), w, _mm512_loadu_si512(table + 64)),
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), w,
+                                 _mm512_loadu_si512(table + 192)));
   }
 
   // The scalar translation of p[0, count) at `out`.

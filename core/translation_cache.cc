@@ -9,8 +9,10 @@ TranslationCache::TranslationCache(const std::function<ByteString(std::uint8_t)>
     length_[b] = static_cast<std::uint32_t>(bytes.size());
     if (bytes.size() > max_length_) max_length_ = bytes.size();
     data_ += bytes;
-    tables_.first_byte[b] = bytes.empty() ? 0 : static_cast<std::uint8_t>(bytes[0]);
-    tables_.kind[b] = static_cast<std::uint8_t>(bytes.size() < 2 ? bytes.size() : 2);
+    tables_.first_byte[b] = bytes.size() > 0 ? static_cast<std::uint8_t>(bytes[0]) : 0;
+    tables_.second_byte[b] = bytes.size() > 1 ? static_cast<std::uint8_t>(bytes[1]) : 0;
+    tables_.third_byte[b] = bytes.size() > 2 ? static_cast<std::uint8_t>(bytes[2]) : 0;
+    tables_.kind[b] = static_cast<std::uint8_t>(bytes.size() < 4 ? bytes.size() : 4);
     if (bytes.empty() && !tables_.has_empty) {
       tables_.has_empty = true;
       tables_.empty_bytes = static_cast<std::uint64_t>(b) * 0x0101010101010101ULL;
