@@ -573,10 +573,13 @@ BENCHMARK_CAPTURE(BM_TranslateBytes, kelvaro_m_avx512, Program::kelvaro_m, Kerne
 BENCHMARK_CAPTURE(BM_TranslateBytes, dusmeri_avx512, Program::dusmeri, KernelLevel::avx512);
 BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_c_avx512, Program::kelvaro_c, KernelLevel::avx512);
 BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_m_avx512, Program::kelvaro_m, KernelLevel::avx512);
-BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_utf8_avx512, Program::kelvaro_utf8, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_TranslateRuns, kelvaro_utf8_avx512, Program::kelvaro_utf8,
+                  KernelLevel::avx512);
 BENCHMARK_CAPTURE(BM_TranslateRuns, dusmeri_avx512, Program::dusmeri, KernelLevel::avx512);
-BENCHMARK_CAPTURE(BM_TranslateRuns, worst_kelvaro_c_avx512, Program::kelvaro_c, KernelLevel::avx512, true);
-BENCHMARK_CAPTURE(BM_TranslateRuns, worst_dusmeri_avx512, Program::dusmeri, KernelLevel::avx512, true);
+BENCHMARK_CAPTURE(BM_TranslateRuns, worst_kelvaro_c_avx512, Program::kelvaro_c, KernelLevel::avx512,
+                  true);
+BENCHMARK_CAPTURE(BM_TranslateRuns, worst_dusmeri_avx512, Program::dusmeri, KernelLevel::avx512,
+                  true);
 BENCHMARK_CAPTURE(BM_StopBits, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_StopBits, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_StopBits, avx2, KernelLevel::avx2);

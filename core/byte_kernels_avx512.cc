@@ -71,8 +71,7 @@ std::size_t avx512_ascii_run(const std::uint8_t* p, std::size_t n) {
   }
   if (i < n) {
     // The bytes the masked load leaves out read as 0.
-    const __mmask64 high =
-        _mm512_movepi8_mask(_mm512_maskz_loadu_epi8(first_bytes(n - i), p + i));
+    const __mmask64 high = _mm512_movepi8_mask(_mm512_maskz_loadu_epi8(first_bytes(n - i), p + i));
     if (high != 0) return i + first_bit(high);
   }
   return n;
@@ -161,8 +160,9 @@ class VectorTranslation {
   [[gnu::always_inline]] inline std::uint8_t* chunk(const std::uint8_t* p, __m512i w,
                                                     __mmask64 valid, std::uint8_t* out) const {
     const __mmask64 high = _mm512_movepi8_mask(w);
-    const __m512i first = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(first0_, w, first1_),
-                                                 _mm512_permutex2var_epi8(first2_, w, first3_));
+    const __m512i first =
+        _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(first0_, w, first1_),
+                               _mm512_permutex2var_epi8(first2_, w, first3_));
     const __m512i kind = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(kind0_, w, kind1_),
                                                 _mm512_permutex2var_epi8(kind2_, w, kind3_));
     const __mmask64 ones = _mm512_cmpeq_epi8_mask(kind, _mm512_set1_epi8(1)) & valid;
@@ -224,8 +224,8 @@ class VectorTranslation {
       __m512i bytes = permute(index, first);
       bytes = _mm512_mask_permutexvar_epi8(bytes, kSpread.second[v], index, second);
       bytes = _mm512_mask_permutexvar_epi8(bytes, kSpread.third[v], index, third);
-      const __mmask64 inside = _mm512_cmpgt_epu8_mask(permute(index, length),
-                                                      _mm512_loadu_si512(kSpread.slot[v]));
+      const __mmask64 inside =
+          _mm512_cmpgt_epu8_mask(permute(index, length), _mm512_loadu_si512(kSpread.slot[v]));
       _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(inside, bytes));
       out += bit_count(inside);
     }

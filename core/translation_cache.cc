@@ -9,7 +9,7 @@ TranslationCache::TranslationCache(const std::function<ByteString(std::uint8_t)>
     length_[b] = static_cast<std::uint32_t>(bytes.size());
     if (bytes.size() > max_length_) max_length_ = bytes.size();
     data_ += bytes;
-    tables_.first_byte[b] = bytes.size() > 0 ? static_cast<std::uint8_t>(bytes[0]) : 0;
+    tables_.first_byte[b] = !bytes.empty() ? static_cast<std::uint8_t>(bytes[0]) : 0;
     tables_.second_byte[b] = bytes.size() > 1 ? static_cast<std::uint8_t>(bytes[1]) : 0;
     tables_.third_byte[b] = bytes.size() > 2 ? static_cast<std::uint8_t>(bytes[2]) : 0;
     tables_.kind[b] = static_cast<std::uint8_t>(bytes.size() < 4 ? bytes.size() : 4);
