@@ -4,19 +4,23 @@
 // instruction sets on x86-64; anywhere else it holds no kernels.
 //
 // The translation takes 64 bytes at a time. Each byte's first result byte and
-// the kind of its result (none, one byte, longer) are looked up in 256-entry
-// tables held in four registers each: a two-table byte permutation (vpermi2b)
-// reads 128 entries by the low seven bits, and bit 7 chooses between the two
-// halves. Where every result of the 64 is one byte, the looked-up bytes are
-// the output, one store; where some have none, the others are packed together
-// by byte compaction (vpcompressb) and stored. A longer result (a brace name,
-// the CR LF of a line end) takes the scalar step: the one-byte results before
-// it are packed and stored, it is stored after them, and the chunk goes on
-// past it with the same registers, so that a text with a long result every
+// its length (4 standing for 4 and more) are looked up in 256-entry tables
+// held in four registers each: a two-table byte permutation (vpermi2b) reads
+// 128 entries by the low seven bits, and bit 7 chooses between the two halves.
+// Where every result of the 64 is one byte, the looked-up bytes are the
+// output, one store; where some have none, the others are packed together by
+// byte compaction (vpcompressb) and stored. Where all are 3 bytes or shorter
+// and a few longer (dusmeri's half blocks and box drawing), each is spread
+// over three bytes of three vectors and those inside its length packed. A
+// result of 4 bytes and more (a brace name) or a chunk with a single longer
+// one (the CR LF of a line end) takes the scalar step: the one-byte results
+// before it are packed and stored, it is stored after them, and the chunk goes
+// on past it with the same registers, so that a text with a long result every
 // twenty bytes or so still moves by vectors. A chunk with many of them (UTF-8
-// of the graphics characters) goes the scalar way. Every store is a whole
-// vector or word at the place the output has reached, so the bytes past it are
-// scratch, overwritten by the next store, within kTranslateSlack.
+// of the graphics characters and colour codes) and the rest of its run go the
+// scalar way. Every store is a whole vector or word at the place the output
+// has reached, so the bytes past it are scratch, overwritten by the next
+// store, within kTranslateSlack.
 
 #include "core/byte_kernels_parts.h"
 
@@ -100,10 +104,11 @@ std::size_t avx512_first_break(const std::uint8_t* p, std::size_t n, ByteBreaks 
   return n;
 }
 
-// Past this many longer results in a chunk, the chunk goes the scalar way:
-// each longer one costs a packing, a store and a bit search more than the
-// scalar step alone.
-constexpr std::size_t kDenseLongs = 12;
+// Past this many longer results in a chunk (of 4 bytes and more among them),
+// the chunk and the rest of the run go the scalar way: each longer one costs
+// a packing, a store and a bit search more than the scalar step alone, and a
+// text with so many (UTF-8 of graphics and colour codes) keeps them up.
+constexpr std::size_t kDenseLongs = 8;
 
 // From this many results of 2 and 3 bytes in a chunk (and none longer), the
 // chunk is spread and packed (see VectorTranslation::spread) rather than
@@ -155,10 +160,16 @@ class VectorTranslation {
         kind2_(_mm512_loadu_si512(t.kind + 128)),
         kind3_(_mm512_loadu_si512(t.kind + 192)) {}
 
+  // Whether a chunk had more than kDenseLongs longer results.
+  bool went_dense() const { return dense_; }
+  std::uint8_t* scalar(const std::uint8_t* p, std::size_t count, std::uint8_t* out) const {
+    return dense(p, count, out);
+  }
+
   // The results of the chunk at p, whose bytes are `w` where `valid` (the
   // others are 0 and left out), stored at `out`; returns where they end.
   [[gnu::always_inline]] inline std::uint8_t* chunk(const std::uint8_t* p, __m512i w,
-                                                    __mmask64 valid, std::uint8_t* out) const {
+                                                    __mmask64 valid, std::uint8_t* out) {
     const __mmask64 high = _mm512_movepi8_mask(w);
     const __m512i first =
         _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(first0_, w, first1_),
@@ -180,7 +191,10 @@ class VectorTranslation {
         (_mm512_cmpgt_epu8_mask(kind, _mm512_set1_epi8(3)) & valid) == 0) {
       return spread(w, high, first, _mm512_maskz_mov_epi8(valid, kind), out);
     }
-    if (long_count > kDenseLongs) return dense(p, bit_count(valid), out);
+    if (long_count > kDenseLongs) {
+      dense_ = true;
+      return dense(p, bit_count(valid), out);
+    }
     // The one-byte results from `from` on, up to each longer one; then it.
     std::uint64_t from = ~std::uint64_t{0};
     while (longs != 0) {
@@ -264,6 +278,7 @@ class VectorTranslation {
   }
 
   const TranslateTables& tables_;
+  bool dense_ = false;
   const std::uint64_t* words_;
   const std::uint8_t* short_lengths_;
   const char* data_;
@@ -276,11 +291,16 @@ class VectorTranslation {
 template <TranslateForm kForm>
 std::size_t avx512_translate_form(const TranslateTables& t, const std::uint8_t* in, std::size_t n,
                                   std::uint8_t* out) {
-  const VectorTranslation<kForm> translation(t);
+  VectorTranslation<kForm> translation(t);
   std::uint8_t* at = out;
   std::size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     at = translation.chunk(in + i, _mm512_loadu_si512(in + i), ~__mmask64{0}, at);
+    // A text as dense in longer results as that is most likely so through
+    // the rest of the run: the rest goes the scalar way.
+    if (translation.went_dense()) {
+      return static_cast<std::size_t>(translation.scalar(in + i + 64, n - i - 64, at) - out);
+    }
   }
   if (i < n) {
     // A masked load reads only the bytes inside in[0, n).

@@ -378,9 +378,10 @@ TEST(TranslateBytes, OtherResultsAtEveryPlaceOfARunOfOneByteResults) {
 
 TEST(TranslateBytes, ChunksOf64WithFewAndManyLongerResults) {
   // The 512-bit translation takes 64 bytes at a time, packs the one-byte
-  // results between the longer ones, and goes a byte at a time past a dozen
-  // of them: runs of one, two and three chunks and a part, with 0 to 64
-  // longer (or dropped) results at random places.
+  // results between the longer ones, spreads a chunk of 2- and 3-byte ones,
+  // and past eight longer ones goes the scalar way for the rest of the run:
+  // runs of one, two and three chunks and a part, with 0 to 64 longer (or
+  // dropped) results at random places, and those of the first chunk last.
   if (best_kernel_level() < KernelLevel::avx512) {
     GTEST_SKIP() << "this processor or build lacks AVX-512 VBMI2, which the 64-byte form needs";
   }
