@@ -524,6 +524,23 @@ void BM_AsciiRun(benchmark::State& state, KernelLevel level) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// first_break over the IBM text for its TABs and ESCs, as dusmeri's filter
+// looks for them in each run of lines.
+void BM_FirstBreak(benchmark::State& state, KernelLevel level) {
+  if (skip_unless_available(state, level)) return;
+  const ByteString& text = ibm_text();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = text.size();
+  const ByteBreaks breaks{.a = 27, .b = 9};
+  for (auto _ : state) {
+    std::size_t breaks_found = 0;
+    for (std::size_t i = 0; i < n; ++breaks_found)
+      i += first_break_at(level, p + i, n - i, breaks) + 1;
+    benchmark::DoNotOptimize(breaks_found);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
 // read_cp437_forms over the IBM text written as UTF-8 (each byte from 128 up
 // as the form of its character), in the pieces of a run of lines, as dusmeri
 // -u reads it.
@@ -587,7 +604,9 @@ BENCHMARK_CAPTURE(BM_StopBits, avx512, KernelLevel::avx512);
 BENCHMARK_CAPTURE(BM_AsciiRun, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_AsciiRun, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_AsciiRun, avx2, KernelLevel::avx2);
-BENCHMARK_CAPTURE(BM_AsciiRun, avx512, KernelLevel::avx512);
+BENCHMARK_CAPTURE(BM_FirstBreak, scalar, KernelLevel::scalar);
+BENCHMARK_CAPTURE(BM_FirstBreak, sse2, KernelLevel::sse2);
+BENCHMARK_CAPTURE(BM_FirstBreak, avx2, KernelLevel::avx2);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, avx2, KernelLevel::avx2);

@@ -1,6 +1,6 @@
-// The 512-bit form of the translation and of the scans (stop_bits, ascii_run,
-// first_break), for processors with AVX-512 BW, VL, VBMI and VBMI2; the UTF-8
-// reading is the 256-bit one. The build compiles this file with those
+// The 512-bit form of the translation and of the line scan (stop_bits), for
+// processors with AVX-512 BW, VL, VBMI and VBMI2; the other scans and the
+// UTF-8 reading are the 256-bit ones. The build compiles this file with those
 // instruction sets on x86-64; anywhere else it holds no kernels.
 //
 // The translation takes 64 bytes at a time. Each byte's first result byte and
@@ -65,43 +65,6 @@ void avx512_stop_bits(const std::uint8_t* p, std::size_t n, bool ctrl_z_stops, s
     const __mmask64 valid = first_bytes(n - i);
     mark(i, _mm512_maskz_loadu_epi8(valid, p + i), valid);
   }
-}
-
-std::size_t avx512_ascii_run(const std::uint8_t* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __mmask64 high = _mm512_movepi8_mask(_mm512_loadu_si512(p + i));
-    if (high != 0) return i + first_bit(high);
-  }
-  if (i < n) {
-    // The bytes the masked load leaves out read as 0.
-    const __mmask64 high = _mm512_movepi8_mask(_mm512_maskz_loadu_epi8(first_bytes(n - i), p + i));
-    if (high != 0) return i + first_bit(high);
-  }
-  return n;
-}
-
-std::size_t avx512_first_break(const std::uint8_t* p, std::size_t n, ByteBreaks breaks) {
-  // A value of 0 stands for none: it then looks for the other value again.
-  const __m512i a = _mm512_set1_epi8(static_cast<char>(breaks.a != 0 ? breaks.a : breaks.b));
-  const __m512i b = _mm512_set1_epi8(static_cast<char>(breaks.b != 0 ? breaks.b : breaks.a));
-  const __mmask64 values_mask = breaks.a != 0 || breaks.b != 0 ? ~__mmask64{0} : 0;
-  const __mmask64 high_mask = breaks.high ? ~__mmask64{0} : 0;
-  auto hits = [&](__m512i w) {
-    return ((_mm512_cmpeq_epi8_mask(w, a) | _mm512_cmpeq_epi8_mask(w, b)) & values_mask) |
-           (_mm512_movepi8_mask(w) & high_mask);
-  };
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __mmask64 found = hits(_mm512_loadu_si512(p + i));
-    if (found != 0) return i + first_bit(found);
-  }
-  if (i < n) {
-    const __mmask64 valid = first_bytes(n - i);
-    const __mmask64 found = hits(_mm512_maskz_loadu_epi8(valid, p + i)) & valid;
-    if (found != 0) return i + first_bit(found);
-  }
-  return n;
 }
 
 // Past this many longer results in a chunk (of 4 bytes and more among them),
@@ -330,11 +293,12 @@ std::size_t avx512_translate(const TranslateTables& t, const std::uint8_t* in, s
 }  // namespace
 
 const KernelSet* avx512_kernel_set() {
-  // The UTF-8 reading is the 256-bit set's, which a processor with these
-  // instructions has too.
+  // The ASCII scan, the scan for breaks and the UTF-8 reading are the
+  // 256-bit set's, which a processor with these instructions has too: their
+  // 512-bit forms measured no faster, as most of their runs are short.
   const KernelSet* const narrower = avx2_kernel_set();
   if (narrower == nullptr) return nullptr;
-  static const KernelSet kSet{avx512_stop_bits, avx512_ascii_run, avx512_first_break,
+  static const KernelSet kSet{avx512_stop_bits, narrower->ascii_run, narrower->first_break,
                               avx512_translate, narrower->read_forms};
   return &kSet;
 }
