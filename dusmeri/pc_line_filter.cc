@@ -68,24 +68,51 @@ bool utf8_unfinished(ByteView text) {
   return true;
 }
 
-// The place after the last CR or LF in p[from, at), or `from` when there is
-// none: where the line that goes on at `at` starts. Eight bytes at a time
-// from the back, by the exact zero-byte test.
-std::size_t after_last_line_end(const char* p, std::size_t from, std::size_t at) {
+// The columns of p[from, at) that belong to the line going on at `at`: those
+// after the last CR or LF in them (`line_start` set: every CR and LF in a run
+// of dusmeri's ends a line), or all of them (`line_start` cleared). Counted
+// back from `at` eight bytes at a time: a word without a byte below 32 (CR
+// and LF among them) is all one column a byte, but for the later bytes of a
+// UTF-8 character where `utf8`.
+std::uint64_t columns_back(const char* p, std::size_t from, std::size_t at, bool utf8,
+                           bool& line_start) {
   constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
+  // The bytes flagged in `marks` (bit 7 of each), summed.
+  auto count = [](std::uint64_t marks) { return ((marks >> 7) * kOnes) >> 56; };
+  std::uint64_t columns = 0;
   std::size_t k = at;
   for (; k - from >= 8; k -= 8) {
     std::uint64_t w;
     std::memcpy(&w, p + k - 8, sizeof w);
-    const std::uint64_t ends = zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'));
-    // The last of them in memory is the highest byte of the word.
-    if (ends != 0) return k - 8 + static_cast<std::size_t>(63 - __builtin_clzll(ends)) / 8 + 1;
+    const std::uint64_t below_32 = zero_bytes(w & 0xE0E0E0E0E0E0E0E0ULL);
+    std::uint64_t none = below_32;
+    if (utf8) none |= zero_bytes((w & 0xC0C0C0C0C0C0C0C0ULL) ^ kHigh);
+    if (below_32 != 0) {
+      const std::uint64_t ends = zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'));
+      if (ends != 0) {
+        // The last of them in memory is the highest byte of the word; the
+        // bytes above it are the line's.
+        const auto last = static_cast<unsigned>(63 - __builtin_clzll(ends)) / 8;
+        const std::uint64_t above = last == 7 ? 0 : ~std::uint64_t{0} << (8 * last + 8);
+        line_start = true;
+        return columns + (7 - last) - count(none & above);
+      }
+    }
+    columns += 8 - count(none);
   }
-  while (k > from && p[k - 1] != '\r' && p[k - 1] != '\n') --k;
-  return k;
+  for (; k > from; --k) {
+    const char c = p[k - 1];
+    if (c == '\r' || c == '\n') {
+      line_start = true;
+      return columns;
+    }
+    columns += to_byte(c) >= 32 && !(utf8 && is_continuation_byte(c)) ? 1 : 0;
+  }
+  line_start = false;
+  return columns;
 }
 
 }  // namespace
@@ -182,9 +209,9 @@ std::size_t PcLineFilter::recodable(ByteView ahead) {
   std::uint64_t column = 0;
   std::size_t i = first_break(p, bound, stops);
   while (i < bound && ahead[i] == kTab) {
-    const std::size_t start = after_last_line_end(ahead.data(), counted, i);
-    if (start > counted) column = 0;
-    column += columns_in(ahead.data() + start, i - start, utf8_);
+    bool line_start = false;
+    const std::uint64_t columns = columns_back(ahead.data(), counted, i, utf8_, line_start);
+    column = line_start ? columns : column + columns;
     const std::uint64_t spaces = kTabStop - column % kTabStop;
     // With its spaces the run would pass the bytes it may fill: it ends
     // before this line.
@@ -202,28 +229,17 @@ std::size_t PcLineFilter::recodable(ByteView ahead) {
   return stop;
 }
 
-ByteView PcLineFilter::recode_run(ByteView lines) {
-  const bool inner_recodes = inner_->recodes_runs();
-  const ByteView in = inner_recodes ? inner_->recode_run(lines) : lines;
-  if (run_tabs_.empty()) return in;
-  // Room for the spaces, and for the whole word of eight spaces stored at
-  // each TAB.
-  expanded_.resize(in.size() + tab_extra_ + kTabStop);
-  char* out = expanded_.data();
+template <typename Part, typename Spaces>
+void PcLineFilter::expand_run(ByteView in, bool inner_recodes, Part part, Spaces spaces) const {
   std::size_t from = 0;
-  const auto expand = [&](std::size_t at, std::uint8_t spaces) {
-    std::memcpy(out, in.data() + from, at - from);
-    out += at - from;
-    std::memcpy(out, "        ", kTabStop);
-    out += spaces;
-    from = at + 1;
-  };
   if (!inner_recodes) {
     // The TABs lie where recodable() found them; the lines may end before
     // the last of them.
     for (const RunTab& tab : run_tabs_) {
       if (tab.at >= in.size()) break;
-      expand(tab.at, tab.spaces);
+      part(in.substr(from, tab.at - from));
+      spaces(tab.spaces);
+      from = tab.at + 1;
     }
   } else {
     // The recoding gives a TAB only for a TAB (every byte it makes of a
@@ -233,13 +249,68 @@ ByteView PcLineFilter::recode_run(ByteView lines) {
     for (const void* found = std::memchr(in.data(), kTab, in.size()); found != nullptr;
          found = std::memchr(in.data() + from, kTab, in.size() - from)) {
       assert(tabs < run_tabs_.size());
-      expand(static_cast<std::size_t>(static_cast<const char*>(found) - in.data()),
-             run_tabs_[tabs++].spaces);
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - in.data());
+      part(in.substr(from, at - from));
+      spaces(run_tabs_[tabs++].spaces);
+      from = at + 1;
     }
   }
-  std::memcpy(out, in.data() + from, in.size() - from);
-  out += in.size() - from;
+  part(in.substr(from));
+}
+
+ByteView PcLineFilter::recode_run(ByteView lines) {
+  const bool inner_recodes = inner_->recodes_runs();
+  const ByteView in = inner_recodes ? inner_->recode_run(lines) : lines;
+  if (run_tabs_.empty()) return in;
+  // Room for the spaces, and for the whole word of eight spaces stored at
+  // each TAB.
+  expanded_.resize(in.size() + tab_extra_ + kTabStop);
+  char* out = expanded_.data();
+  expand_run(
+      in, inner_recodes,
+      [&](ByteView part) {
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+      },
+      [&](std::uint8_t spaces) {
+        std::memcpy(out, "        ", kTabStop);
+        out += spaces;
+      });
   return {expanded_.data(), static_cast<std::size_t>(out - expanded_.data())};
+}
+
+std::size_t PcLineFilter::translate_run(const TranslationCache& table, ByteView lines,
+                                        std::uint8_t* out) {
+  const bool inner_recodes = inner_->recodes_runs();
+  const ByteView in = inner_recodes ? inner_->recode_run(lines) : lines;
+  const auto translate = [&table](ByteView part, std::uint8_t* to) {
+    return translate_bytes(table, reinterpret_cast<const std::uint8_t*>(part.data()), part.size(),
+                           to);
+  };
+  if (run_tabs_.empty()) return translate(in, out);
+  // Each part between TABs is translated where it goes in the output, and
+  // each TAB's spaces are the space's translation after it: the run is never
+  // copied with its spaces in. A space of one byte goes as a word of eight,
+  // which the scratch room behind the output holds.
+  const std::size_t space_length = table.length(' ');
+  const char* const space = table.data(' ');
+  std::uint64_t eight_spaces = 0;
+  if (space_length == 1) eight_spaces = 0x0101010101010101ULL * to_byte(space[0]);
+  std::uint8_t* at = out;
+  expand_run(
+      in, inner_recodes, [&](ByteView part) { at += translate(part, at); },
+      [&](std::uint8_t spaces) {
+        if (space_length == 1) {
+          std::memcpy(at, &eight_spaces, sizeof eight_spaces);
+          at += spaces;
+          return;
+        }
+        for (std::uint8_t k = 0; k < spaces; ++k) {
+          std::memcpy(at, space, space_length);
+          at += space_length;
+        }
+      });
+  return static_cast<std::size_t>(at - out);
 }
 
 ByteView PcLineFilter::translate(RunContext& run, ByteView line, ProgressTicker* ticker) {

@@ -50,8 +50,16 @@ class PcLineFilter final : public LineTranslator {
   bool recodes_runs() const override { return true; }
   std::size_t recodable(ByteView ahead) override;
   ByteView recode_run(ByteView lines) override;
+  /// As recode_run, but each part between TABs translated where it goes in
+  /// the output, and the spaces put in after it as the table translates them.
+  std::size_t translate_run(const TranslationCache& table, ByteView lines,
+                            std::uint8_t* out) override;
 
  private:
+  /// Walks the recoded run `in`: `part` for the bytes up to each TAB and
+  /// after the last, `spaces` for each TAB with the spaces it becomes.
+  template <typename Part, typename Spaces>
+  void expand_run(ByteView in, bool inner_recodes, Part part, Spaces spaces) const;
   ByteView filter(RunContext& run, ByteView text, ProgressTicker* ticker, bool line_ends);
   void watch_for_utf8(ByteView text, bool line_ends);
 
