@@ -237,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
                 repeated("\xE2\x94\x80" + ByteString(15, '\t') + "\xC3\xA9\n", 100),
                 {"-u"},
                 ""},
+        // A TAB's line starts, and the TAB before it lies, more than one 64-byte
+        // word of the run before the TAB's own word.
+        TabCase{"TABs far into long lines",
+                repeated(ByteString(150, 'a') + "\t" + ByteString(140, 'b') + "\t\x01x\tc\r\n", 8),
+                {},
+                repeated(ByteString(150, 'A') + ByteString(2, ' ') + ByteString(140, 'B') +
+                             ByteString(4, ' ') + "X" + ByteString(7, ' ') + "C\r",
+                         8)},
+        TabCase{
+            "TABs far into long lines of UTF-8",
+            repeated(repeated("\xC3\xA9", 100) + "\t" + repeated("\xE2\x94\x80", 70) + "\tx\n", 8),
+            {"-u"},
+            ""},
         TabCase{"another character set", repeated("a\tB\r\n", 30), {"--charset=graphics"}, ""},
         // The inner translation counts columns in the filtered line.
         TabCase{"invalid UTF-8 after TAB lines names the column after the TAB",
