@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "chars/cbm_codes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cbm_screen {
 namespace {
 
 using namespace cbm_code;
-
-// A logical line is at most this many physical rows.
-constexpr int kMaxLineRows = 2;
 
 // For each byte, 1 when printing it only puts its screen code under the cursor:
 // the printable codes but the quote, which may change the mode.
@@ -21,6 +23,16 @@ constexpr std::array<std::uint8_t, 256> kPlainBytes = [] {
     plain[k] = !is_cbm_control_code(static_cast<std::uint8_t>(k)) && k != kQuote;
   }
   return plain;
+}();
+
+// For each byte, the colour it chooses, or -1 for none.
+constexpr std::array<std::int8_t, 256> kColourOf = [] {
+  std::array<std::int8_t, 256> colours{};
+  for (int k = 0; k < 256; ++k) {
+    const auto colour = cbm_palette::colour_of_code(static_cast<std::uint8_t>(k));
+    colours[k] = static_cast<std::int8_t>(colour ? *colour : -1);
+  }
+  return colours;
 }();
 
 constexpr std::array<std::uint8_t, 256> kScreenCodes = [] {
@@ -41,7 +53,8 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
     : width_(shape.width),
       rows_(shape.rows),
       observer_(observer),
-      cells_(static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.rows),
+      cells_(static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.rows) +
+                 kRunSlack,
              Cell{Cell::kBlankCode, static_cast<std::uint8_t>(shape.text_colour)}),
       slots_(static_cast<std::size_t>(shape.rows)),
       cleared_row_(static_cast<std::size_t>(shape.width),
@@ -53,23 +66,83 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
 }
 
 void Screen::print(std::span<const std::uint8_t> bytes) {
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // A run of plain printable bytes that stays inside the cursor's row goes
-    // straight into the cells; everything else takes the editor's whole path.
-    if (inserts_ == 0 && i < n && column_ + 1 < width_ && kPlainBytes[bytes[i]]) {
-      Cell* cells = row_cells(row_);
-      const auto reverse = static_cast<std::uint8_t>(reverse_ ? 0x80 : 0);
-      const auto colour = static_cast<std::uint8_t>(colour_);
-      while (i < n && column_ + 1 < width_ && kPlainBytes[bytes[i]]) {
-        cells[column_++] =
-            Cell{static_cast<std::uint8_t>(kScreenCodes[bytes[i]] | reverse), colour};
-        ++i;
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  while (p != end) {
+    // Runs of plain printable bytes go straight into the cells, a row at a
+    // time, and colour codes only set the colour; everything else takes the
+    // editor's whole path. Pending inserts change what each byte does.
+    if (inserts_ == 0) {
+      if (kPlainBytes[*p] != 0) {
+        p = put_run(p, end);
+        continue;
+      }
+      if (!quote_ && kColourOf[*p] >= 0) {
+        colour_ = kColourOf[*p++];
+        continue;
       }
     }
-    if (i < n) print(bytes[i++]);
+    print(*p++);
   }
+}
+
+const std::uint8_t* Screen::put_run(const std::uint8_t* p, const std::uint8_t* end) {
+  const auto room = static_cast<std::size_t>(width_ - column_);
+  const std::size_t n = std::min(room, static_cast<std::size_t>(end - p));
+  Cell* cells = row_cells(row_) + column_;
+  const auto reverse = static_cast<std::uint8_t>(reverse_ ? 0x80 : 0);
+  const auto colour = static_cast<std::uint8_t>(colour_);
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, as long as there are sixteen to read: their cells
+  // are made whole and stored over the cells there were, kept where the run
+  // has stopped (the row's storage has room for the cells past its end).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i reverse_bits = _mm_set1_epi8(static_cast<char>(reverse));
+  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+  const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  while (k < n && end - (p + k) >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i stops =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)), zero),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kQuote)));
+    const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) | 0x10000U;
+    const std::size_t m = std::min(static_cast<std::size_t>(std::countr_zero(stop_mask)), n - k);
+    // The screen code is the byte less 0, 32, 64, 128 or 161, by its range.
+    const auto at_least = [&](int floor) {
+      return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(floor))), bytes);
+    };
+    __m128i less = _mm_and_si128(at_least(64), _mm_set1_epi8(64));
+    less = _mm_add_epi8(less, _mm_and_si128(at_least(96), _mm_set1_epi8(-32)));
+    less = _mm_add_epi8(less, _mm_and_si128(at_least(160), _mm_set1_epi8(32)));
+    less = _mm_add_epi8(less, _mm_and_si128(at_least(192), _mm_set1_epi8(64)));
+    less = _mm_add_epi8(less, _mm_and_si128(at_least(255), _mm_set1_epi8(33)));
+    const __m128i codes = _mm_or_si128(_mm_sub_epi8(bytes, less), reverse_bits);
+    const __m128i keep = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(m)));
+    auto* out = reinterpret_cast<__m128i*>(cells + k);
+    const auto blend = [](__m128i mask, __m128i fresh, __m128i old) {
+      return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+    };
+    const __m128i low = blend(_mm_unpacklo_epi8(keep, keep), _mm_unpacklo_epi8(codes, colours),
+                              _mm_loadu_si128(out));
+    const __m128i high = blend(_mm_unpackhi_epi8(keep, keep), _mm_unpackhi_epi8(codes, colours),
+                               _mm_loadu_si128(out + 1));
+    _mm_storeu_si128(out, low);
+    _mm_storeu_si128(out + 1, high);
+    k += m;
+    if (m < 16) {
+      column_ += static_cast<int>(k);
+      if (column_ == width_) end_of_row();
+      return p + k;
+    }
+  }
+#endif
+  for (; k < n && kPlainBytes[p[k]] != 0; ++k) {
+    cells[k] = Cell{static_cast<std::uint8_t>(kScreenCodes[p[k]] | reverse), colour};
+  }
+  column_ += static_cast<int>(k);
+  if (column_ == width_) end_of_row();
+  return p + k;
 }
 
 // The editor's order of tests, which decides what a control code does while
@@ -106,8 +179,8 @@ void Screen::put_quoted(std::uint8_t control) {
 }
 
 void Screen::act(std::uint8_t control) {
-  if (const auto colour = cbm_palette::colour_of_code(control)) {
-    colour_ = *colour;
+  if (kColourOf[control] >= 0) {
+    colour_ = kColourOf[control];
     return;
   }
   switch (control) {
@@ -163,16 +236,11 @@ void Screen::act(std::uint8_t control) {
   }
 }
 
-Screen::Slot& Screen::live_slot(int row) {
-  ++edits_;
-  Slot& s = slots_[ring_index(row)];
-  if (s.epoch != epoch_) {
-    std::copy(cleared_row_.begin(), cleared_row_.end(),
-              cells_.begin() + static_cast<std::ptrdiff_t>(s.storage) * width_);
-    s.continues = false;
-    s.epoch = epoch_;
-  }
-  return s;
+void Screen::renew(Slot& s) {
+  std::copy(cleared_row_.begin(), cleared_row_.end(),
+            cells_.begin() + static_cast<std::ptrdiff_t>(s.storage) * width_);
+  s.continues = false;
+  s.epoch = epoch_;
 }
 
 void Screen::clear_screen() {
@@ -184,17 +252,6 @@ void Screen::clear_screen() {
               Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)});
   }
   row_ = column_ = 0;
-}
-
-int Screen::line_start(int row) const {
-  while (row > 0 && continues(row)) --row;
-  return row;
-}
-
-int Screen::line_rows(int start) const {
-  int n = 1;
-  while (start + n < rows_ && continues(start + n)) ++n;
-  return n;
 }
 
 void Screen::blank_cells(Cell* cells, int colour) {
@@ -250,7 +307,10 @@ void Screen::link_row_below() {
 
 void Screen::put(std::uint8_t code) {
   row_cells(row_)[column_] = Cell{code, static_cast<std::uint8_t>(colour_)};
-  if (++column_ < width_) return;
+  if (++column_ == width_) end_of_row();
+}
+
+void Screen::end_of_row() {
   column_ = 0;
   const int start = line_start(row_);
   const int rows = line_rows(start);
@@ -294,11 +354,27 @@ void Screen::delete_left() {
     row_cells(row_)[column_] = Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
     return;
   }
-  const int end = line_rows(start) * width_;
-  for (int i = offset; i < end; ++i) at_offset(start, i - 1) = at_offset(start, i);
-  at_offset(start, end - 1) = Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  // The cells from the cursor to the line's end move back one, row by row,
+  // each row's last cell taken from the start of the next.
+  const int rows = line_rows(start);
+  const std::array<Cell*, kMaxLineRows> cells = line_cells(start, rows);
+  const int first = (offset - 1) / width_;
+  for (int r = first; r < rows; ++r) {
+    Cell* row = cells[static_cast<std::size_t>(r)];
+    const int from = r == first ? (offset - 1) % width_ : 0;
+    std::copy(row + from + 1, row + width_, row + from);
+    row[width_ - 1] = r + 1 < rows
+                          ? cells[static_cast<std::size_t>(r) + 1][0]
+                          : Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  }
   row_ = start + (offset - 1) / width_;
   column_ = (offset - 1) % width_;
+}
+
+std::array<Cell*, Screen::kMaxLineRows> Screen::line_cells(int start, int rows) {
+  std::array<Cell*, kMaxLineRows> cells{};
+  for (int r = 0; r < rows; ++r) cells[static_cast<std::size_t>(r)] = row_cells(start + r);
+  return cells;
 }
 
 void Screen::insert_space() {
@@ -309,15 +385,24 @@ void Screen::insert_space() {
   // The line grows by a row when its last cell holds something (a plain space
   // is nothing) or the cursor is on that cell; a line of two rows cannot grow,
   // and then INST does nothing.
-  if (at_offset(start, last).code != Cell::kBlankCode || offset == last) {
+  if (row(start + rows - 1)[static_cast<std::size_t>(width_) - 1].code != Cell::kBlankCode ||
+      offset == last) {
     if (rows >= kMaxLineRows) return;
     // A scroll at the bottom moves the line (and the cursor) up.
     start -= start + rows - 1 - open_row_below(start + rows - 1);
     ++rows;
   }
-  const int end = rows * width_;
-  for (int i = end - 1; i > offset; --i) at_offset(start, i) = at_offset(start, i - 1);
-  at_offset(start, offset) = Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  // The cells from the cursor to the line's end move on one, row by row from
+  // the last, each row's first cell taken from the end of the row before.
+  const std::array<Cell*, kMaxLineRows> cells = line_cells(start, rows);
+  const int first = offset / width_;
+  for (int r = rows - 1; r >= first; --r) {
+    Cell* row = cells[static_cast<std::size_t>(r)];
+    const int from = r == first ? offset % width_ : 0;
+    std::copy_backward(row + from, row + width_ - 1, row + width_);
+    row[from] = r > first ? cells[static_cast<std::size_t>(r) - 1][width_ - 1]
+                          : Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  }
   ++inserts_;
 }
 
