@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "chars/cbm_codes.h"
 
@@ -35,11 +36,71 @@ constexpr std::array<std::int8_t, 256> kColourOf = [] {
   return colours;
 }();
 
+// What print(span) does with a byte before it takes the editor's whole path.
+enum class ByteKind : std::uint8_t { plain, colour, reverse_on, reverse_off, line_end, other };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (int k = 0; k < 256; ++k) {
+    kinds[k] = kPlainBytes[k] != 0 ? ByteKind::plain
+               : kColourOf[k] >= 0 ? ByteKind::colour
+               : k == kReverseOn   ? ByteKind::reverse_on
+               : k == kReverseOff  ? ByteKind::reverse_off
+               : k == kReturn || k == kShiftedReturn ? ByteKind::line_end
+                                                     : ByteKind::other;
+  }
+  return kinds;
+}();
+
 constexpr std::array<std::uint8_t, 256> kScreenCodes = [] {
   std::array<std::uint8_t, 256> codes{};
   for (int k = 0; k < 256; ++k) codes[k] = screen_code_of(static_cast<std::uint8_t>(k));
   return codes;
 }();
+
+#if defined(__SSE2__)
+// Bit i set where byte i of `bytes` is no plain byte (kPlainBytes): a control
+// code, the bits 5 and 6 of which are both clear, or the quote.
+std::uint64_t non_plain_bytes(__m128i bytes) {
+  const __m128i controls =
+      _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)), _mm_setzero_si128());
+  const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kQuote));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(controls, quotes)));
+}
+
+// The screen codes of 16 plain bytes (kScreenCodes): each byte less 0, 32,
+// 64, 128 or 161, by its range. What others give does not matter. By bits 7, 6
+// and 5 of the byte: 32-63 (001) less 0, 64-95 (010) less 64, 96-127 (011)
+// less 32; 160-191 (101) less 64, 192-254 (11x) less 128; 255 less 161.
+__m128i screen_codes(__m128i bytes) {
+  const __m128i bit6 = _mm_and_si128(bytes, _mm_set1_epi8(0x40));
+  const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+  const __m128i bits65 = _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)),
+                                        _mm_set1_epi8(0x60));
+  // Bit 6's 64, then 64 more from 128 up, or 32 back below it where bit 5 is set too.
+  const __m128i more = _mm_or_si128(_mm_and_si128(high, _mm_set1_epi8(64)),
+                                    _mm_andnot_si128(high, _mm_and_si128(bits65, _mm_set1_epi8(-32))));
+  const __m128i last = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1)), _mm_set1_epi8(33));
+  return _mm_sub_epi8(bytes, _mm_add_epi8(_mm_add_epi8(bit6, more), last));
+}
+
+// Stores the first `count` (0 to 16) of 16 cells, `codes` in `colours`, at
+// `out`, and the 16 - `count` cells after them back as they were.
+void put_cells(CbmCell* out, __m128i codes, __m128i colours, int count) {
+  const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i keep = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(count)));
+  const auto blend = [](__m128i mask, __m128i fresh, __m128i old) {
+    return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+  };
+  auto* cells = reinterpret_cast<__m128i*>(out);
+  const __m128i low = blend(_mm_unpacklo_epi8(keep, keep), _mm_unpacklo_epi8(codes, colours),
+                            _mm_loadu_si128(cells));
+  const __m128i high = blend(_mm_unpackhi_epi8(keep, keep), _mm_unpackhi_epi8(codes, colours),
+                             _mm_loadu_si128(cells + 1));
+  _mm_storeu_si128(cells, low);
+  _mm_storeu_si128(cells + 1, high);
+}
+#endif
 
 // The reverse glyph a control code shows as in quote or insert mode: codes
 // 0-31 as the reverse of screen codes 0-31, codes 128-159 as that of 64-95.
@@ -70,79 +131,91 @@ void Screen::print(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* const end = p + bytes.size();
   while (p != end) {
     // Runs of plain printable bytes go straight into the cells, a row at a
-    // time, and colour codes only set the colour; everything else takes the
-    // editor's whole path. Pending inserts change what each byte does.
-    if (inserts_ == 0) {
-      if (kPlainBytes[*p] != 0) {
-        p = put_run(p, end);
+    // time, colour codes only set the colour and a CR only ends the line;
+    // everything else takes the editor's whole path. Pending inserts change
+    // what each byte but CR does, and quote mode what a colour code does.
+    switch (kByteKinds[*p]) {
+      case ByteKind::plain:
+        if (inserts_ == 0) {
+          p = put_run(p, end);
+          continue;
+        }
+        break;
+      case ByteKind::colour:
+      case ByteKind::reverse_on:
+      case ByteKind::reverse_off:
+        if (inserts_ == 0 && !quote_) {
+          p = put_run(p, end);
+          continue;
+        }
+        break;
+      case ByteKind::line_end:
+        new_line();
+        ++p;
         continue;
-      }
-      if (!quote_ && kColourOf[*p] >= 0) {
-        colour_ = kColourOf[*p++];
-        continue;
-      }
+      case ByteKind::other:
+        break;
     }
     print(*p++);
   }
 }
 
 const std::uint8_t* Screen::put_run(const std::uint8_t* p, const std::uint8_t* end) {
-  const auto room = static_cast<std::size_t>(width_ - column_);
-  const std::size_t n = std::min(room, static_cast<std::size_t>(end - p));
-  Cell* cells = row_cells(row_) + column_;
-  const auto reverse = static_cast<std::uint8_t>(reverse_ ? 0x80 : 0);
-  const auto colour = static_cast<std::uint8_t>(colour_);
-  std::size_t k = 0;
+  Cell* const row = row_cells(row_);
+  int column = column_;
+  bool more = true;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time, as long as there are sixteen to read: their cells
-  // are made whole and stored over the cells there were, kept where the run
-  // has stopped (the row's storage has room for the cells past its end).
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i reverse_bits = _mm_set1_epi8(static_cast<char>(reverse));
-  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
-  const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  while (k < n && end - (p + k) >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    const __m128i stops =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)), zero),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kQuote)));
-    const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) | 0x10000U;
-    const std::size_t m = std::min(static_cast<std::size_t>(std::countr_zero(stop_mask)), n - k);
-    // The screen code is the byte less 0, 32, 64, 128 or 161, by its range.
-    const auto at_least = [&](int floor) {
-      return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(floor))), bytes);
-    };
-    __m128i less = _mm_and_si128(at_least(64), _mm_set1_epi8(64));
-    less = _mm_add_epi8(less, _mm_and_si128(at_least(96), _mm_set1_epi8(-32)));
-    less = _mm_add_epi8(less, _mm_and_si128(at_least(160), _mm_set1_epi8(32)));
-    less = _mm_add_epi8(less, _mm_and_si128(at_least(192), _mm_set1_epi8(64)));
-    less = _mm_add_epi8(less, _mm_and_si128(at_least(255), _mm_set1_epi8(33)));
-    const __m128i codes = _mm_or_si128(_mm_sub_epi8(bytes, less), reverse_bits);
-    const __m128i keep = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(m)));
-    auto* out = reinterpret_cast<__m128i*>(cells + k);
-    const auto blend = [](__m128i mask, __m128i fresh, __m128i old) {
-      return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
-    };
-    const __m128i low = blend(_mm_unpacklo_epi8(keep, keep), _mm_unpacklo_epi8(codes, colours),
-                              _mm_loadu_si128(out));
-    const __m128i high = blend(_mm_unpackhi_epi8(keep, keep), _mm_unpackhi_epi8(codes, colours),
-                               _mm_loadu_si128(out + 1));
-    _mm_storeu_si128(out, low);
-    _mm_storeu_si128(out + 1, high);
-    k += m;
-    if (m < 16) {
-      column_ += static_cast<int>(k);
-      if (column_ == width_) end_of_row();
-      return p + k;
-    }
+  // Thirty-two bytes at a time, while there are as many to read: the cells of
+  // the plain bytes up to the first other one (or the row's end) are made
+  // together and stored over the cells there were, the rest kept as they
+  // were (the row's storage has room for the cells past its end).
+  while (more && end - p >= 32) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const std::uint64_t stops = non_plain_bytes(first) | non_plain_bytes(second) << 16 | 1ULL << 32;
+    const int m = std::min(std::countr_zero(stops), width_ - column);
+    const __m128i reverse = _mm_set1_epi8(static_cast<char>(reverse_ ? 0x80 : 0));
+    const __m128i colours = _mm_set1_epi8(static_cast<char>(colour_));
+    put_cells(row + column, _mm_or_si128(screen_codes(first), reverse), colours, std::min(m, 16));
+    put_cells(row + column + 16, _mm_or_si128(screen_codes(second), reverse), colours,
+              std::max(m - 16, 0));
+    p += m;
+    column += m;
+    if (m == 32) continue;
+    more = column < width_ && take_mode_code(*p);
+    if (more) ++p;
   }
 #endif
-  for (; k < n && kPlainBytes[p[k]] != 0; ++k) {
-    cells[k] = Cell{static_cast<std::uint8_t>(kScreenCodes[p[k]] | reverse), colour};
+  while (more && p != end && column < width_) {
+    if (kPlainBytes[*p] != 0) {
+      row[column++] = Cell{static_cast<std::uint8_t>(kScreenCodes[*p++] | (reverse_ ? 0x80 : 0)),
+                           static_cast<std::uint8_t>(colour_)};
+    } else if (take_mode_code(*p)) {
+      ++p;
+    } else {
+      more = false;
+    }
   }
-  column_ += static_cast<int>(k);
+  column_ = column;
   if (column_ == width_) end_of_row();
-  return p + k;
+  return p;
+}
+
+bool Screen::take_mode_code(std::uint8_t byte) {
+  if (quote_) return false;
+  switch (kByteKinds[byte]) {
+    case ByteKind::colour:
+      colour_ = kColourOf[byte];
+      return true;
+    case ByteKind::reverse_on:
+      reverse_ = true;
+      return true;
+    case ByteKind::reverse_off:
+      reverse_ = false;
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The editor's order of tests, which decides what a control code does while
@@ -256,7 +329,12 @@ void Screen::clear_screen() {
 
 void Screen::blank_cells(Cell* cells, int colour) {
   ++edits_;
-  std::fill(cells, cells + width_, Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour)});
+  // Four cells a store (a plain fill of two-byte cells compiles poorly).
+  const Cell blank{Cell::kBlankCode, static_cast<std::uint8_t>(colour)};
+  std::array<Cell, 4> four{blank, blank, blank, blank};
+  int i = 0;
+  for (; i + 4 <= width_; i += 4) std::memcpy(cells + i, four.data(), sizeof four);
+  for (; i < width_; ++i) cells[i] = blank;
 }
 
 int Screen::scroll_up() {

@@ -120,10 +120,15 @@ class Screen {
   }
   void set_continues(int row, bool value) { live_slot(row).continues = value; }
 
-  /// Puts the plain printable bytes from `p` on (at least one, none past `end`)
-  /// under the cursor, as far as the cursor's row goes, as put does each;
-  /// returns where they stop.
+  /// Prints the bytes from `p` on, up to `end`, as far as they are plain
+  /// printable bytes and codes that only set the colour or reverse mode, and
+  /// the cursor's row goes; returns where they stop. There must be no pending
+  /// inserts, and `*p` must be one of those bytes (a code only outside quote
+  /// mode).
   const std::uint8_t* put_run(const std::uint8_t* p, const std::uint8_t* end);
+  /// Sets the colour or reverse mode, when `byte` is a code that does only
+  /// that: outside quote mode, with no pending inserts. Returns whether it was.
+  bool take_mode_code(std::uint8_t byte);
   void act(std::uint8_t control);
   /// A control code shown as its reverse glyph (quote mode, pending inserts).
   void put_quoted(std::uint8_t control);
@@ -167,7 +172,7 @@ class Screen {
   int rows_;
   ScrollObserver* observer_;
   /// The cells past the last row's that put_run may read and store back.
-  static constexpr std::size_t kRunSlack = 16;
+  static constexpr std::size_t kRunSlack = 32;
   std::vector<Cell> cells_;  // rows_ * width_ (and kRunSlack), rows in storage order
   std::vector<Slot> slots_;  // a ring: physical row r is slot (top_ + r) % rows_
   int top_ = 0;
