@@ -126,96 +126,80 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
   for (int i = 0; i < rows_; ++i) slots_[static_cast<std::size_t>(i)].storage = i;
 }
 
+[[gnu::always_inline]] inline int Screen::put_plain(const std::uint8_t* p, Cell* cells, int room) const {
+  const auto reverse = static_cast<std::uint8_t>(reverse_ ? 0x80 : 0);
+  const auto colour = static_cast<std::uint8_t>(colour_);
+#if defined(__SSE2__)
+  // The cells of all 32 bytes are made together and stored over the cells
+  // there were, those past the run stored back as they were.
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const std::uint64_t stops = non_plain_bytes(first) | non_plain_bytes(second) << 16 | 1ULL << 32;
+  const int n = std::min(std::countr_zero(stops), room);
+  const __m128i reverse_bits = _mm_set1_epi8(static_cast<char>(reverse));
+  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+  put_cells(cells, _mm_or_si128(screen_codes(first), reverse_bits), colours, std::min(n, 16));
+  put_cells(cells + 16, _mm_or_si128(screen_codes(second), reverse_bits), colours,
+            std::max(n - 16, 0));
+  return n;
+#else
+  const int most = std::min(room, kStride);
+  int n = 0;
+  for (; n < most && kPlainBytes[p[n]] != 0; ++n) {
+    cells[n] = Cell{static_cast<std::uint8_t>(kScreenCodes[p[n]] | reverse), colour};
+  }
+  return n;
+#endif
+}
+
 void Screen::print(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   const std::uint8_t* const end = p + bytes.size();
-  while (p != end) {
-    // Runs of plain printable bytes go straight into the cells, a row at a
-    // time, colour codes only set the colour and a CR only ends the line;
-    // everything else takes the editor's whole path. Pending inserts change
-    // what each byte but CR does, and quote mode what a colour code does.
-    switch (kByteKinds[*p]) {
-      case ByteKind::plain:
-        if (inserts_ == 0) {
-          p = put_run(p, end);
-          continue;
-        }
-        break;
+  // While a whole stride of bytes is left: the plain printable bytes go
+  // straight into the cursor's row, as many as there are up to its end, and
+  // the byte they stop at is looked at once. Codes that only set the colour or
+  // reverse mode outside quote mode, and CR, are done here; everything else,
+  // and every byte while inserts are pending, takes the editor's whole path.
+  // The cursor's row is drawn on at once after anything that may move it.
+  Cell* row = row_cells(row_);
+  while (end - p >= kStride) {
+    if (inserts_ > 0) {
+      print(*p++);
+      row = row_cells(row_);
+      continue;
+    }
+    const int put = put_plain(p, row + column_, width_ - column_);
+    p += put;
+    column_ += put;
+    if (column_ == width_) {
+      end_of_row();
+      row = row_cells(row_);
+      continue;
+    }
+    if (put == kStride) continue;
+    const std::uint8_t byte = *p++;
+    switch (kByteKinds[byte]) {
       case ByteKind::colour:
+        if (quote_) break;
+        colour_ = kColourOf[byte];
+        continue;
       case ByteKind::reverse_on:
       case ByteKind::reverse_off:
-        if (inserts_ == 0 && !quote_) {
-          p = put_run(p, end);
-          continue;
-        }
-        break;
+        if (quote_) break;
+        reverse_ = kByteKinds[byte] == ByteKind::reverse_on;
+        continue;
       case ByteKind::line_end:
         new_line();
-        ++p;
+        row = row_cells(row_);
         continue;
+      case ByteKind::plain:
       case ByteKind::other:
         break;
     }
-    print(*p++);
+    print(byte);
+    row = row_cells(row_);
   }
-}
-
-const std::uint8_t* Screen::put_run(const std::uint8_t* p, const std::uint8_t* end) {
-  Cell* const row = row_cells(row_);
-  int column = column_;
-  bool more = true;
-#if defined(__SSE2__)
-  // Thirty-two bytes at a time, while there are as many to read: the cells of
-  // the plain bytes up to the first other one (or the row's end) are made
-  // together and stored over the cells there were, the rest kept as they
-  // were (the row's storage has room for the cells past its end).
-  while (more && end - p >= 32) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const std::uint64_t stops = non_plain_bytes(first) | non_plain_bytes(second) << 16 | 1ULL << 32;
-    const int m = std::min(std::countr_zero(stops), width_ - column);
-    const __m128i reverse = _mm_set1_epi8(static_cast<char>(reverse_ ? 0x80 : 0));
-    const __m128i colours = _mm_set1_epi8(static_cast<char>(colour_));
-    put_cells(row + column, _mm_or_si128(screen_codes(first), reverse), colours, std::min(m, 16));
-    put_cells(row + column + 16, _mm_or_si128(screen_codes(second), reverse), colours,
-              std::max(m - 16, 0));
-    p += m;
-    column += m;
-    if (m == 32) continue;
-    more = column < width_ && take_mode_code(*p);
-    if (more) ++p;
-  }
-#endif
-  while (more && p != end && column < width_) {
-    if (kPlainBytes[*p] != 0) {
-      row[column++] = Cell{static_cast<std::uint8_t>(kScreenCodes[*p++] | (reverse_ ? 0x80 : 0)),
-                           static_cast<std::uint8_t>(colour_)};
-    } else if (take_mode_code(*p)) {
-      ++p;
-    } else {
-      more = false;
-    }
-  }
-  column_ = column;
-  if (column_ == width_) end_of_row();
-  return p;
-}
-
-bool Screen::take_mode_code(std::uint8_t byte) {
-  if (quote_) return false;
-  switch (kByteKinds[byte]) {
-    case ByteKind::colour:
-      colour_ = kColourOf[byte];
-      return true;
-    case ByteKind::reverse_on:
-      reverse_ = true;
-      return true;
-    case ByteKind::reverse_off:
-      reverse_ = false;
-      return true;
-    default:
-      return false;
-  }
+  while (p != end) print(*p++);
 }
 
 // The editor's order of tests, which decides what a control code does while

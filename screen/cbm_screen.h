@@ -74,7 +74,7 @@ class Screen {
   /// Whether row `row` continues the logical line of the row above it.
   bool continues(int row) const {
     const Slot& s = slot(row);
-    return s.epoch == epoch_ && s.continues;
+    return (s.epoch == epoch_) & s.continues;
   }
 
   int cursor_row() const { return row_; }
@@ -120,15 +120,14 @@ class Screen {
   }
   void set_continues(int row, bool value) { live_slot(row).continues = value; }
 
-  /// Prints the bytes from `p` on, up to `end`, as far as they are plain
-  /// printable bytes and codes that only set the colour or reverse mode, and
-  /// the cursor's row goes; returns where they stop. There must be no pending
-  /// inserts, and `*p` must be one of those bytes (a code only outside quote
-  /// mode).
-  const std::uint8_t* put_run(const std::uint8_t* p, const std::uint8_t* end);
-  /// Sets the colour or reverse mode, when `byte` is a code that does only
-  /// that: outside quote mode, with no pending inserts. Returns whether it was.
-  bool take_mode_code(std::uint8_t byte);
+  /// The bytes print(span) takes at a time.
+  static constexpr int kStride = 32;
+  /// Puts the plain printable bytes from `p` on (kPlainBytes), at most `room`
+  /// and kStride of them, into `cells` in the colour and reverse mode;
+  /// returns how many. kStride bytes from `p` must be there to read, and room
+  /// for kStride cells from `cells` (those past the run are stored back as
+  /// they were).
+  int put_plain(const std::uint8_t* p, Cell* cells, int room) const;
   void act(std::uint8_t control);
   /// A control code shown as its reverse glyph (quote mode, pending inserts).
   void put_quoted(std::uint8_t control);
@@ -144,14 +143,13 @@ class Screen {
   void insert_space();
   void clear_screen();
   /// The first row of the logical line that holds `row`, and its number of rows.
+  /// (A line has at most two rows, and the top row starts one.)
   int line_start(int row) const {
-    while (row > 0 && continues(row)) --row;
-    return row;
+    static_assert(kMaxLineRows == 2, "a line's start is the row itself or the one above");
+    return row - static_cast<int>(row > 0 && continues(row));
   }
   int line_rows(int start) const {
-    int n = 1;
-    while (start + n < rows_ && continues(start + n)) ++n;
-    return n;
+    return 1 + static_cast<int>(start + 1 < rows_ && continues(start + 1));
   }
   /// Links the row below the cursor's one-row line to it, scrolling first at
   /// the bottom; its cells stay, and the row after it starts a line of its own.
@@ -171,8 +169,8 @@ class Screen {
   int width_;
   int rows_;
   ScrollObserver* observer_;
-  /// The cells past the last row's that put_run may read and store back.
-  static constexpr std::size_t kRunSlack = 32;
+  /// The cells past the last row's that put_plain may read and store back.
+  static constexpr std::size_t kRunSlack = kStride;
   std::vector<Cell> cells_;  // rows_ * width_ (and kRunSlack), rows in storage order
   std::vector<Slot> slots_;  // a ring: physical row r is slot (top_ + r) % rows_
   int top_ = 0;
