@@ -26,12 +26,13 @@ constexpr std::array<std::uint8_t, 256> kPlainBytes = [] {
   return plain;
 }();
 
-// For each byte, the colour it chooses, or -1 for none.
-constexpr std::array<std::int8_t, 256> kColourOf = [] {
-  std::array<std::int8_t, 256> colours{};
+// For each byte, the colour it chooses, or kNoColour.
+constexpr std::uint8_t kNoColour = 0xFF;
+constexpr std::array<std::uint8_t, 256> kColourOf = [] {
+  std::array<std::uint8_t, 256> colours{};
   for (int k = 0; k < 256; ++k) {
     const auto colour = cbm_palette::colour_of_code(static_cast<std::uint8_t>(k));
-    colours[k] = static_cast<std::int8_t>(colour ? *colour : -1);
+    colours[k] = colour ? static_cast<std::uint8_t>(*colour) : kNoColour;
   }
   return colours;
 }();
@@ -43,7 +44,7 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
   std::array<ByteKind, 256> kinds{};
   for (int k = 0; k < 256; ++k) {
     kinds[k] = kPlainBytes[k] != 0 ? ByteKind::plain
-               : kColourOf[k] >= 0 ? ByteKind::colour
+               : kColourOf[k] != kNoColour ? ByteKind::colour
                : k == kReverseOn   ? ByteKind::reverse_on
                : k == kReverseOff  ? ByteKind::reverse_off
                : k == kReturn || k == kShiftedReturn ? ByteKind::line_end
@@ -84,19 +85,27 @@ __m128i screen_codes(__m128i bytes) {
   return _mm_sub_epi8(bytes, _mm_add_epi8(_mm_add_epi8(bit6, more), last));
 }
 
-// Stores the first `count` (0 to 16) of 16 cells, `codes` in `colours`, at
-// `out`, and the 16 - `count` cells after them back as they were.
-void put_cells(CbmCell* out, __m128i codes, __m128i colours, int count) {
-  const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i keep = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(count)));
-  const auto blend = [](__m128i mask, __m128i fresh, __m128i old) {
-    return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+// Bytes that say which bytes of a stride's cells a run puts: for a run of n
+// cells, the 64 bytes from kKeptBytes + 64 - 2 * n, all ones for the first n
+// cells and zero for the rest.
+alignas(64) constexpr std::array<std::uint8_t, 128> kKeptBytes = [] {
+  std::array<std::uint8_t, 128> bytes{};
+  for (std::size_t i = 0; i < 64; ++i) bytes[i] = 0xFF;
+  return bytes;
+}();
+
+// Stores 16 cells, `codes` in `colours`, at `out`: each where the two bytes
+// of `kept` (32 bytes, as kKeptBytes has them) for it are ones, and the cell
+// there was elsewhere.
+void put_cells(CbmCell* out, __m128i codes, __m128i colours, const std::uint8_t* kept) {
+  const auto blend = [](const std::uint8_t* mask, __m128i fresh, __m128i old) {
+    const __m128i ones = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+    return _mm_or_si128(_mm_and_si128(ones, fresh), _mm_andnot_si128(ones, old));
   };
   auto* cells = reinterpret_cast<__m128i*>(out);
-  const __m128i low = blend(_mm_unpacklo_epi8(keep, keep), _mm_unpacklo_epi8(codes, colours),
-                            _mm_loadu_si128(cells));
-  const __m128i high = blend(_mm_unpackhi_epi8(keep, keep), _mm_unpackhi_epi8(codes, colours),
-                             _mm_loadu_si128(cells + 1));
+  const __m128i low = blend(kept, _mm_unpacklo_epi8(codes, colours), _mm_loadu_si128(cells));
+  const __m128i high =
+      blend(kept + 16, _mm_unpackhi_epi8(codes, colours), _mm_loadu_si128(cells + 1));
   _mm_storeu_si128(cells, low);
   _mm_storeu_si128(cells + 1, high);
 }
@@ -138,9 +147,9 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
   const int n = std::min(std::countr_zero(stops), room);
   const __m128i reverse_bits = _mm_set1_epi8(static_cast<char>(reverse));
   const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
-  put_cells(cells, _mm_or_si128(screen_codes(first), reverse_bits), colours, std::min(n, 16));
-  put_cells(cells + 16, _mm_or_si128(screen_codes(second), reverse_bits), colours,
-            std::max(n - 16, 0));
+  const std::uint8_t* kept = kKeptBytes.data() + 64 - 2 * n;
+  put_cells(cells, _mm_or_si128(screen_codes(first), reverse_bits), colours, kept);
+  put_cells(cells + 16, _mm_or_si128(screen_codes(second), reverse_bits), colours, kept + 32);
   return n;
 #else
   const int most = std::min(room, kStride);
@@ -236,7 +245,7 @@ void Screen::put_quoted(std::uint8_t control) {
 }
 
 void Screen::act(std::uint8_t control) {
-  if (kColourOf[control] >= 0) {
+  if (kColourOf[control] != kNoColour) {
     colour_ = kColourOf[control];
     return;
   }
