@@ -43,21 +43,23 @@ enum class ByteKind : std::uint8_t { plain, colour, reverse_on, reverse_off, lin
 constexpr std::array<ByteKind, 256> kByteKinds = [] {
   std::array<ByteKind, 256> kinds{};
   for (int k = 0; k < 256; ++k) {
-    kinds[k] = kPlainBytes[k] != 0 ? ByteKind::plain
-               : kColourOf[k] != kNoColour ? ByteKind::colour
-               : k == kReverseOn   ? ByteKind::reverse_on
-               : k == kReverseOff  ? ByteKind::reverse_off
+    kinds[k] = kPlainBytes[k] != 0                   ? ByteKind::plain
+               : kColourOf[k] != kNoColour           ? ByteKind::colour
+               : k == kReverseOn                     ? ByteKind::reverse_on
+               : k == kReverseOff                    ? ByteKind::reverse_off
                : k == kReturn || k == kShiftedReturn ? ByteKind::line_end
                                                      : ByteKind::other;
   }
   return kinds;
 }();
 
+#if !defined(__SSE2__)
 constexpr std::array<std::uint8_t, 256> kScreenCodes = [] {
   std::array<std::uint8_t, 256> codes{};
   for (int k = 0; k < 256; ++k) codes[k] = screen_code_of(static_cast<std::uint8_t>(k));
   return codes;
 }();
+#endif
 
 #if defined(__SSE2__)
 // Bit i set where byte i of `bytes` is no plain byte (kPlainBytes): a control
@@ -76,11 +78,12 @@ std::uint64_t non_plain_bytes(__m128i bytes) {
 __m128i screen_codes(__m128i bytes) {
   const __m128i bit6 = _mm_and_si128(bytes, _mm_set1_epi8(0x40));
   const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
-  const __m128i bits65 = _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)),
-                                        _mm_set1_epi8(0x60));
+  const __m128i bits65 =
+      _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)), _mm_set1_epi8(0x60));
   // Bit 6's 64, then 64 more from 128 up, or 32 back below it where bit 5 is set too.
-  const __m128i more = _mm_or_si128(_mm_and_si128(high, _mm_set1_epi8(64)),
-                                    _mm_andnot_si128(high, _mm_and_si128(bits65, _mm_set1_epi8(-32))));
+  const __m128i more =
+      _mm_or_si128(_mm_and_si128(high, _mm_set1_epi8(64)),
+                   _mm_andnot_si128(high, _mm_and_si128(bits65, _mm_set1_epi8(-32))));
   const __m128i last = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1)), _mm_set1_epi8(33));
   return _mm_sub_epi8(bytes, _mm_add_epi8(_mm_add_epi8(bit6, more), last));
 }
@@ -123,9 +126,9 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
     : width_(shape.width),
       rows_(shape.rows),
       observer_(observer),
-      cells_(static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.rows) +
-                 kRunSlack,
-             Cell{Cell::kBlankCode, static_cast<std::uint8_t>(shape.text_colour)}),
+      cells_(
+          static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.rows) + kRunSlack,
+          Cell{Cell::kBlankCode, static_cast<std::uint8_t>(shape.text_colour)}),
       slots_(static_cast<std::size_t>(shape.rows)),
       cleared_row_(static_cast<std::size_t>(shape.width),
                    Cell{Cell::kBlankCode, static_cast<std::uint8_t>(shape.text_colour)}),
@@ -135,7 +138,8 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
   for (int i = 0; i < rows_; ++i) slots_[static_cast<std::size_t>(i)].storage = i;
 }
 
-[[gnu::always_inline]] inline int Screen::put_plain(const std::uint8_t* p, Cell* cells, int room) const {
+[[gnu::always_inline]] inline int Screen::put_plain(const std::uint8_t* p, Cell* cells,
+                                                    int room) const {
   const auto reverse = static_cast<std::uint8_t>(reverse_ ? 0x80 : 0);
   const auto colour = static_cast<std::uint8_t>(colour_);
 #if defined(__SSE2__)
@@ -434,9 +438,8 @@ void Screen::delete_left() {
     Cell* row = cells[static_cast<std::size_t>(r)];
     const int from = r == first ? (offset - 1) % width_ : 0;
     std::copy(row + from + 1, row + width_, row + from);
-    row[width_ - 1] = r + 1 < rows
-                          ? cells[static_cast<std::size_t>(r) + 1][0]
-                          : Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+    row[width_ - 1] = r + 1 < rows ? cells[static_cast<std::size_t>(r) + 1][0]
+                                   : Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
   }
   row_ = start + (offset - 1) / width_;
   column_ = (offset - 1) % width_;
