@@ -151,7 +151,7 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
   const int n = std::min(std::countr_zero(stops), room);
   const __m128i reverse_bits = _mm_set1_epi8(static_cast<char>(reverse));
   const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
-  const std::uint8_t* kept = kKeptBytes.data() + 64 - 2 * n;
+  const std::uint8_t* kept = kKeptBytes.data() + (64 - 2 * static_cast<std::ptrdiff_t>(n));
   put_cells(cells, _mm_or_si128(screen_codes(first), reverse_bits), colours, kept);
   put_cells(cells + 16, _mm_or_si128(screen_codes(second), reverse_bits), colours, kept + 32);
   return n;
