@@ -152,9 +152,10 @@ std::size_t avx512_read_forms(const FormPages& pages, const std::uint8_t* /*form
     carried = leads >> 63 | (three >> 62 & 1) | (three >> 63) << 1;
     i += 64;
   }
-  // The continuation bytes of the last form read went with it.
+  // Only a whole chunk is followed by another, so the last chunk read was one
+  // of the last bytes, whose forms all end within them: nothing was carried.
   written = k;
-  return i + static_cast<std::size_t>(__builtin_popcountll(carried));
+  return i;
 }
 
 }  // namespace
