@@ -27,13 +27,14 @@ constexpr Cp437Forms kCp437Forms = make_cp437_forms();
 using byte_kernels::FormPages;
 using byte_kernels::KernelSet;
 using byte_kernels::kFormPages;
-using byte_kernels::kThreePageKeys;
 
 // Where page key `key`'s 64 entries start in kCp437Forms (see FormPages), or
-// -1 for a key that is no page.
+// -1 for a key that is no page: keys 0x42 to 0x5F are those of the 2-byte
+// leads C2 to DF (entries from 64 times their payload bits on), keys 0 to 63
+// those of the second bytes of E2 forms (from 2048 on).
 constexpr int page_start(std::size_t key) {
-  if (key < kThreePageKeys) return static_cast<int>(key * 64);
-  if (key < kThreePageKeys + 64u) return static_cast<int>(2048 + (key - kThreePageKeys) * 64);
+  if (key < 64) return static_cast<int>(2048 + key * 64);
+  if (key >= 0x42 && key <= 0x5F) return static_cast<int>((key & 0x1F) * 64);
   return -1;
 }
 
@@ -63,7 +64,8 @@ constexpr FormPages make_cp437_pages() {
     if (!page_used(key)) continue;
     const auto start = static_cast<std::size_t>(page_start(key));
     for (std::size_t e = 0; e < 64; ++e) t.entry[next][e] = kCp437Forms.byte[start + e];
-    t.page_of[key] = next++;
+    t.page_code[key] = static_cast<std::uint8_t>((next & 1) << 6 | next >> 1);
+    ++next;
   }
   return t;
 }

@@ -46,8 +46,8 @@ std::size_t avx512_read_forms(const FormPages& pages, const std::uint8_t* /*form
                               const std::uint8_t* p, std::size_t n, std::uint8_t* out,
                               std::size_t& written) {
   static_assert(kFormPages == 14, "the look-up below picks one of 7 pairs of pages");
-  const __m512i page_low = _mm512_loadu_si512(pages.page_of);
-  const __m512i page_high = _mm512_loadu_si512(pages.page_of + 64);
+  const __m512i page_low = _mm512_loadu_si512(pages.page_code);
+  const __m512i page_high = _mm512_loadu_si512(pages.page_code + 64);
   __m512i entries[kFormPages];
   for (std::size_t g = 0; g < kFormPages; ++g) entries[g] = _mm512_loadu_si512(pages.entry[g]);
   const __m512i low_six = _mm512_set1_epi8(0x3F);
@@ -79,10 +79,12 @@ std::size_t avx512_read_forms(const FormPages& pages, const std::uint8_t* /*form
     const __m512i w2 = whole ? _mm512_loadu_si512(p + i + 2)
                              : _mm512_maskz_loadu_epi8(below(rest >= 2 ? rest - 2 : 0), p + i + 2);
     const std::uint64_t later = _mm512_cmpeq_epi8_mask(_mm512_and_si512(w, two_bits), later_bits);
-    const std::uint64_t later_1 =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(w1, two_bits), later_bits);
-    const std::uint64_t later_2 =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(w2, two_bits), later_bits);
+    // Whether the two bytes past the chunk are continuation bytes.
+    const auto later_at = [&](std::size_t at) -> std::uint64_t {
+      return at < n && (p[at] & 0xC0) == 0x80 ? 1 : 0;
+    };
+    const std::uint64_t later_64 = later_at(i + 64);
+    const std::uint64_t later_65 = later_at(i + 65);
     const std::uint64_t two = _mm512_cmpge_epu8_mask(w, _mm512_set1_epi8(static_cast<char>(0xC2))) &
                               _mm512_cmple_epu8_mask(w, _mm512_set1_epi8(static_cast<char>(0xDF)));
     const std::uint64_t three =
@@ -92,41 +94,37 @@ std::size_t avx512_read_forms(const FormPages& pages, const std::uint8_t* /*form
     // the last form of the chunk before took.
     const std::uint64_t wanted = leads << 1 | three << 2 | carried;
     // A form in the last two bytes whose continuation bytes past the chunk
-    // are missing is bad at its lead: bit j of later_1 and later_2 says
-    // whether byte j + 1 and byte j + 2 are continuation bytes. In the last
-    // bytes, a character from 128 up in the last two is bad at its start.
-    const std::uint64_t cut_bad = (leads & ~later_1 & (std::uint64_t{1} << 63)) |
-                                  (three & ~later_2 & (std::uint64_t{3} << 62));
+    // are missing is bad at its lead. In the last bytes, a character from 128
+    // up in the last two is bad at its start.
+    const std::uint64_t cut_bad = ((leads >> 63 & ~later_64) | (three >> 63 & ~later_65)) << 63 |
+                                  (three >> 62 & ~later_64 & 1) << 62;
     const std::uint64_t short_end = whole ? 0 : high & ~later & ~below(rest >= 2 ? rest - 2 : 0);
     const std::uint64_t bad = (later ^ wanted) | (high & ~(later | leads)) | cut_bad | short_end;
-    // For every byte as if it were a lead: its page by the lead's payload
+    // For every byte as if it were a lead: its page by its own low seven
     // bits (a 2-byte form) or the second byte's (an E2 form), and its entry
-    // in the page by the last byte's.
-    const __m512i key = _mm512_mask_blend_epi8(
-        three, _mm512_and_si512(w, _mm512_set1_epi8(0x1F)),
-        _mm512_add_epi8(_mm512_and_si512(w1, low_six), _mm512_set1_epi8(kThreePageKeys)));
-    const __m512i page = _mm512_permutex2var_epi8(page_low, key, page_high);
-    const __m512i last =
-        _mm512_mask_blend_epi8(three, _mm512_and_si512(w1, low_six), _mm512_and_si512(w2, low_six));
-    // Bit 0 of the page picks the page of a pair (bit 6 of the index); each
-    // pair is looked up and bits 1 to 3 pick the byte's pair.
-    const auto bit = [&](int b) {
-      return _mm512_test_epi8_mask(page, _mm512_set1_epi8(static_cast<char>(1 << b)));
-    };
+    // in the page by the last byte's payload bits; with bit 6 of the index,
+    // the page of its pair, from the page code (see FormPages).
+    const __m512i code =
+        _mm512_permutex2var_epi8(page_low, _mm512_mask_blend_epi8(three, w, w1), page_high);
+    // (last & 3F) | (code & ~3F), in one operation.
+    constexpr int kSelect = 0xE2;
     const __m512i index =
-        _mm512_mask_blend_epi8(bit(0), last, _mm512_or_si512(last, _mm512_set1_epi8(0x40)));
+        _mm512_ternarylogic_epi32(_mm512_mask_blend_epi8(three, w1, w2), low_six, code, kSelect);
+    const auto bit = [&](int b) {
+      return _mm512_test_epi8_mask(code, _mm512_set1_epi8(static_cast<char>(1 << b)));
+    };
     const auto pair = [&](std::size_t g) {
       return _mm512_permutex2var_epi8(entries[2 * g], index, entries[2 * g + 1]);
     };
+    const __mmask64 bit0 = bit(0);
     const __mmask64 bit1 = bit(1);
-    const __mmask64 bit2 = bit(2);
-    const __m512i pairs_01 = _mm512_mask_blend_epi8(bit1, pair(0), pair(1));
-    const __m512i pairs_23 = _mm512_mask_blend_epi8(bit1, pair(2), pair(3));
-    const __m512i pairs_45 = _mm512_mask_blend_epi8(bit1, pair(4), pair(5));
-    const __m512i pairs_6 = _mm512_maskz_mov_epi8(~bit1, pair(6));
+    const __m512i pairs_01 = _mm512_mask_blend_epi8(bit0, pair(0), pair(1));
+    const __m512i pairs_23 = _mm512_mask_blend_epi8(bit0, pair(2), pair(3));
+    const __m512i pairs_45 = _mm512_mask_blend_epi8(bit0, pair(4), pair(5));
+    const __m512i pairs_6 = _mm512_maskz_mov_epi8(~bit0, pair(6));
     const __m512i got =
-        _mm512_mask_blend_epi8(bit(3), _mm512_mask_blend_epi8(bit2, pairs_01, pairs_23),
-                               _mm512_mask_blend_epi8(bit2, pairs_45, pairs_6));
+        _mm512_mask_blend_epi8(bit(2), _mm512_mask_blend_epi8(bit1, pairs_01, pairs_23),
+                               _mm512_mask_blend_epi8(bit1, pairs_45, pairs_6));
     const __m512i bytes = _mm512_mask_blend_epi8(leads, w, got);
     const __m512i packed = _mm512_maskz_compress_epi8(~later, bytes);
     // A form whose character code page 437 lacks ends the reading at its
