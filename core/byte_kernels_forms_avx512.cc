@@ -36,9 +36,10 @@ inline std::size_t bad_start(std::uint64_t bad, std::uint64_t later, std::uint64
 
 // read_cp437_forms by chunks of 64 bytes, each one 64 bytes on from the one
 // before, so that nothing but the output's length chains one chunk to the
-// next: a form in the last bytes of a chunk is read whole there (its
-// continuation bytes checked in the chunk's copies one and two bytes on), and
-// its continuation bytes in the next chunk are only left out of the output.
+// next: a form in the last bytes of a chunk is read whole there (the bytes
+// past the chunk checked one by one, its entry from the chunk's copies one
+// and two bytes on), and its continuation bytes in the next chunk are only
+// left out of the output.
 // The last chunk, shorter, is read by masked loads (zeros past the end) and
 // stored by a masked store, with the scalar form's rule that a character from
 // 128 up is taken only with at least three bytes from its start on.
@@ -150,8 +151,8 @@ std::size_t avx512_read_forms(const FormPages& pages, const std::uint8_t* /*form
     carried = leads >> 63 | (three >> 62 & 1) | (three >> 63) << 1;
     i += 64;
   }
-  // Only a whole chunk is followed by another, so the last chunk read was one
-  // of the last bytes, whose forms all end within them: nothing was carried.
+  // The loop ends only after a chunk of the last bytes, in which no form is
+  // taken that goes on past the end: nothing was carried.
   written = k;
   return i;
 }
