@@ -49,8 +49,6 @@ std::size_t avx512_read_forms(const FormPages& pages, const std::uint8_t* /*form
   static_assert(kFormPages == 14, "the look-up below picks one of 7 pairs of pages");
   const __m512i page_low = _mm512_loadu_si512(pages.page_code);
   const __m512i page_high = _mm512_loadu_si512(pages.page_code + 64);
-  __m512i entries[kFormPages];
-  for (std::size_t g = 0; g < kFormPages; ++g) entries[g] = _mm512_loadu_si512(pages.entry[g]);
   const __m512i low_six = _mm512_set1_epi8(0x3F);
   const __m512i two_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
   const __m512i later_bits = _mm512_set1_epi8(static_cast<char>(0x80));
@@ -114,8 +112,11 @@ std::size_t avx512_read_forms(const FormPages& pages, const std::uint8_t* /*form
     const auto bit = [&](int b) {
       return _mm512_test_epi8_mask(code, _mm512_set1_epi8(static_cast<char>(1 << b)));
     };
+    // The pages are read where they lie, not copied first: a call often
+    // reads only a few characters.
     const auto pair = [&](std::size_t g) {
-      return _mm512_permutex2var_epi8(entries[2 * g], index, entries[2 * g + 1]);
+      return _mm512_permutex2var_epi8(_mm512_loadu_si512(pages.entry[2 * g]), index,
+                                      _mm512_loadu_si512(pages.entry[2 * g + 1]));
     };
     const __mmask64 bit0 = bit(0);
     const __mmask64 bit1 = bit(1);
