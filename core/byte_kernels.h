@@ -73,8 +73,9 @@ std::size_t read_cp437_forms(const std::uint8_t* p, std::size_t n, std::uint8_t*
 /// and of the UTF-8 reading (read_cp437_forms); their translation is the
 /// scalar table look-up, which measures faster than the vector translations
 /// tried at those widths. `avx512` (AVX-512 BW, VL, VBMI and VBMI2) translates
-/// 64 bytes at a time by 128-entry byte look-ups and byte compaction and scans
-/// for line ends by 512 bits; its other scans and UTF-8 reading are avx2's.
+/// 64 bytes at a time by 128-entry byte look-ups and byte compaction, scans
+/// for line ends by 512 bits, reads UTF-8 64 bytes at a time with no step per
+/// character, and has the 256-bit ASCII scan and scan for breaks.
 enum class KernelLevel { scalar, sse2, avx2, avx512 };
 
 /// The best form that both this build and the processor have; every level

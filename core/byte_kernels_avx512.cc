@@ -1,6 +1,6 @@
 // The 512-bit form of the translation and of the line scan (stop_bits), for
-// processors with AVX-512 BW, VL, VBMI and VBMI2; the other scans and the
-// UTF-8 reading are the 256-bit ones. The build compiles this file with those
+// processors with AVX-512 BW, VL, VBMI and VBMI2; the other scans are the
+// 256-bit ones, and the level's UTF-8 reading is byte_kernels_forms_avx512's. The build compiles this file with those
 // instruction sets on x86-64; anywhere else it holds no kernels.
 //
 // The translation takes 64 bytes at a time. Each byte's first result byte and
@@ -293,9 +293,10 @@ std::size_t avx512_translate(const TranslateTables& t, const std::uint8_t* in, s
 }  // namespace
 
 const KernelSet* avx512_kernel_set() {
-  // The ASCII scan, the scan for breaks and the UTF-8 reading are the
-  // 256-bit set's, which a processor with these instructions has too: their
-  // 512-bit forms measured no faster, as most of their runs are short.
+  // The ASCII scan and the scan for breaks are the 256-bit set's, which a
+  // processor with these instructions has too: their 512-bit forms measured
+  // no faster, as most of their runs are short. So is the UTF-8 reading here;
+  // byte_kernels.cc puts the 512-bit one in its place.
   const KernelSet* const narrower = avx2_kernel_set();
   if (narrower == nullptr) return nullptr;
   static const KernelSet kSet{avx512_stop_bits, narrower->ascii_run, narrower->first_break,
