@@ -1,7 +1,8 @@
 // The 512-bit form of the translation and of the line scan (stop_bits), for
 // processors with AVX-512 BW, VL, VBMI and VBMI2; the other scans are the
-// 256-bit ones, and the level's UTF-8 reading is byte_kernels_forms_avx512's. The build compiles this file with those
-// instruction sets on x86-64; anywhere else it holds no kernels.
+// 256-bit ones, and the level's UTF-8 reading is byte_kernels_forms_avx512's.
+// The build compiles this file with those instruction sets on x86-64;
+// anywhere else it holds no kernels.
 //
 // The translation takes 64 bytes at a time. Each byte's first result byte and
 // its length (4 standing for 4 and more) are looked up in 256-entry tables
