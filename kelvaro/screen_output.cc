@@ -38,9 +38,6 @@ constexpr int kMaxRows = 1000;
 constexpr int kMaxScale = 16;
 // The largest picture drawn: its pixels are held in memory, a byte each.
 constexpr long long kMaxPixels = 64LL << 20;
-// What a default font that cannot be opened is told with.
-constexpr const char* kInstallFonts =
-    " (install fonts-sixtyfour and fonts-unifont, or choose a font with --font=FILE)";
 
 std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -468,10 +465,8 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
       break;
     case kFont:
       if (v.empty()) fail_usage("the font file of --font is empty");
-      // The chosen font first; Unifont, where installed, fills in its gaps.
-      c.fonts = cbm_screen::default_font_files();
-      c.fonts.insert(c.fonts.begin(), v);
-      c.font_chosen = true;
+      // The chosen font first; the default fonts' glyphs fill in its gaps.
+      c.font_file = v;
       break;
     case kScale:
       if (const auto n = option_number(value, 1, kMaxScale)) {
@@ -517,18 +512,16 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
     return std::make_unique<SauceLeftOut>(
         std::make_unique<TextScreen>(start, c.colour, c.background, file));
   }
-  if (!c.font) {
+  if (!c.font && c.font_file.empty()) {
+    // The default fonts' glyphs, built in: no file to read.
+    c.font = cbm_screen::CellFont::built_in(cbm_screen::kCellPixels * c.scale);
+  } else if (!c.font) {
     // A font that is not a regular file (a FIFO would keep the open waiting)
     // is refused before it is opened.
-    if (const ByteString fault = file.regular_file_fault(c.fonts.front()); !fault.empty()) {
-      fail_file("the font " + fault, c.fonts.front());
+    if (const ByteString fault = file.regular_file_fault(c.font_file); !fault.empty()) {
+      fail_file("the font " + fault, c.font_file);
     }
-    try {
-      c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale);
-    } catch (RunFailure& failure) {
-      if (!c.font_chosen) failure.message += kInstallFonts;
-      throw;
-    }
+    c.font = cbm_screen::CellFont::chosen(c.font_file, cbm_screen::kCellPixels * c.scale);
   }
   if (c.output == ScreenOutput::animation) {
     return std::make_unique<SauceLeftOut>(

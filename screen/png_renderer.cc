@@ -64,15 +64,26 @@ void PictureLines::line(int y, std::uint8_t* out) {
   if (inside < 0 || inside >= static_cast<long long>(rows_.size()) * cell_height_) return;
   const auto r = static_cast<std::size_t>(inside / cell_height_);
   if (r != taken_) take_row(r);
-  // Each row of the glyph `aspect` times, for pixels that tall.
+  // Each row of the glyph `aspect` times, for pixels that tall; each of its
+  // pixels `repeat` times in both directions, the cell's size.
   const int cell = font_.size();
-  const auto glyph_row = static_cast<std::size_t>(inside % cell_height_ / aspect_ * cell);
+  const int y_in_cell = static_cast<int>(inside % cell_height_ / aspect_);
   std::uint8_t* at = out + left_;
   for (std::size_t c = 0; c < glyphs_.size(); ++c, at += cell) {
-    const std::uint8_t* in = glyphs_[c]->data() + glyph_row;
+    const CellFont::Glyph& glyph = *glyphs_[c];
     const std::uint8_t ink = inks_[c];
     const std::uint8_t paper = papers_[c];
-    for (int x = 0; x < cell; ++x) at[x] = in[x] ? ink : paper;
+    const int gy = y_in_cell / glyph.repeat;
+    int x = 0;
+    if (gy < glyph.grid) {
+      const std::uint8_t* in =
+          glyph.ink.data() + static_cast<std::size_t>(gy) * static_cast<std::size_t>(glyph.grid);
+      for (int gx = 0; gx < glyph.grid && x < cell; ++gx) {
+        const std::uint8_t colour = in[gx] ? ink : paper;
+        for (int k = 0; k < glyph.repeat && x < cell; ++k) at[x++] = colour;
+      }
+    }
+    for (; x < cell; ++x) at[x] = paper;
   }
 }
 

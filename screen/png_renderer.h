@@ -92,7 +92,7 @@ class PictureLines {
   int width_ = 0;
   int height_ = 0;
   std::size_t taken_ = ~std::size_t{0};  // the row whose cells are below
-  std::vector<const CellFont::Bitmap*> glyphs_;
+  std::vector<const CellFont::Glyph*> glyphs_;
   std::vector<std::uint8_t> inks_;
   std::vector<std::uint8_t> papers_;
 };
