@@ -7,6 +7,7 @@
 #include "cli/screen_values.h"
 #include "kelvaro/ansi_output.h"
 #include "screen/charset_guess.h"
+#include "screen/kept_rows.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
 
@@ -154,7 +155,7 @@ class RowCounter final : public cbm_screen::ScrollObserver {
 class ScrollBack final : public cbm_screen::ScrollObserver {
  public:
   ScrollBack(RowCounter& counter, int width, const cbm_screen::PictureStyle& style, int rows)
-      : counter_(counter), width_(width) {
+      : counter_(counter), kept_(width) {
     // The rows a picture of the maximum size has room for, the screen's own
     // rows taken off.
     const cbm_screen::PictureSize one = cbm_screen::picture_size(width, 1, style);
@@ -165,32 +166,30 @@ class ScrollBack final : public cbm_screen::ScrollObserver {
   }
   void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset set) override {
     counter_.scrolled_off(row, set);
-    if (static_cast<long long>(sets_.size()) >= limit_) {
+    if (static_cast<long long>(kept_.size()) >= limit_) {
       fail_file("more than " + std::to_string(limit_) +
                 " rows scrolled off, more than a picture kelvaro draws holds with the screen; "
                 "leave out --scroll-back, or choose a smaller --scale");
     }
-    cells_.insert(cells_.end(), row.begin(), row.end());
-    sets_.push_back(set);
+    kept_.add(row, set);
   }
-  /// The rows kept, top to bottom, then those of `screen`.
-  std::vector<cbm_screen::PictureRow> rows_with(const cbm_screen::Screen& screen) const {
-    std::vector<cbm_screen::PictureRow> rows;
-    const auto width = static_cast<std::size_t>(width_);
-    for (std::size_t r = 0; r < sets_.size(); ++r) {
-      rows.push_back(
-          {std::span<const cbm_screen::Cell>(cells_).subspan(r * width, width), sets_[r]});
-    }
-    for (const cbm_screen::PictureRow& row : cbm_screen::screen_rows(screen)) rows.push_back(row);
-    return rows;
+  /// The lines of the picture of the rows kept, top to bottom, then those of
+  /// `screen`.
+  cbm_screen::PictureLines lines_with(const cbm_screen::Screen& screen, cbm_screen::CellFont& font,
+                                      const cbm_screen::PictureStyle& style) {
+    const std::size_t kept = kept_.size();
+    return {kept + static_cast<std::size_t>(screen.rows()),
+            [this, kept, &screen](std::size_t r) -> cbm_screen::PictureRow {
+              if (r < kept) return kept_.row(r);
+              return {screen.row(static_cast<int>(r - kept)), screen.charset()};
+            },
+            screen.width(), font, style};
   }
 
  private:
   RowCounter& counter_;
-  int width_;
   long long limit_;
-  std::vector<cbm_screen::Cell> cells_;
-  std::vector<CbmCharset> sets_;
+  cbm_screen::KeptRows kept_;
 };
 
 class PictureScreen final : public StreamTranslator {
@@ -226,8 +225,7 @@ class PictureScreen final : public StreamTranslator {
     cbm_screen::PngSink sink;
     if (has_sink()) sink = [this](std::string_view piece) { to_sink(piece); };
     if (kept_) {
-      const std::vector<cbm_screen::PictureRow> rows = kept_->rows_with(*screen_);
-      cbm_screen::PictureLines lines(rows, screen_->width(), *font_, style_);
+      cbm_screen::PictureLines lines = kept_->lines_with(*screen_, *font_, style_);
       out_ = cbm_screen::encode_png(lines, sink);
     } else {
       out_ = cbm_screen::render_png(*screen_, *font_, style_, sink);

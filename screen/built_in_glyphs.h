@@ -33,7 +33,7 @@ inline PackedGlyph pack_glyph(const FineGlyph& fine) {
   PackedGlyph packed{};
   for (int y = 0; y < kFineGrid; ++y) {
     for (int x = 0; x < kFineGrid; ++x) {
-      if (fine[static_cast<std::size_t>(y * kFineGrid + x)] != 0) {
+      if (fine[static_cast<std::size_t>(y) * kFineGrid + static_cast<std::size_t>(x)] != 0) {
         packed[static_cast<std::size_t>(y)] |= static_cast<std::uint16_t>(0x8000U >> x);
       }
     }
@@ -45,12 +45,11 @@ inline FineGlyph unpack_glyph(const PackedGlyph& packed) {
   FineGlyph fine{};
   for (int y = 0; y < kFineGrid; ++y) {
     for (int x = 0; x < kFineGrid; ++x) {
-      fine[static_cast<std::size_t>(y * kFineGrid + x)] =
+      fine[static_cast<std::size_t>(y) * kFineGrid + static_cast<std::size_t>(x)] =
           static_cast<std::uint8_t>(packed[static_cast<std::size_t>(y)] >> (15 - x) & 1U);
     }
   }
   return fine;
 }
-
 
 }  // namespace cbm_screen

@@ -19,7 +19,7 @@ void write_rows(std::ostream& out, const cbm_screen::PackedGlyph& rows) {
   out << "{{";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     char word[8];
-    std::snprintf(word, sizeof word, "0x%04X", rows[i]);
+    static_cast<void>(std::snprintf(word, sizeof word, "0x%04X", rows[i]));
     out << (i ? ", " : "") << word;
   }
   out << "}}";

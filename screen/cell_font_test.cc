@@ -63,8 +63,7 @@ TEST(CellFontChosen, TheDefaultGlyphsFillItsGaps) {
       const char32_t c = cell_unicode(static_cast<std::uint8_t>(code), set);
       ASSERT_EQ(cell_pixels(chosen->glyph(c), 16), cell_pixels(listed->glyph(c), 16))
           << "screen code " << code;
-      if (cell_pixels(chosen->glyph(c), 16) !=
-          cell_pixels(CellFont::built_in(16)->glyph(c), 16)) {
+      if (cell_pixels(chosen->glyph(c), 16) != cell_pixels(CellFont::built_in(16)->glyph(c), 16)) {
         ++from_unifont;
       }
     }

@@ -9,10 +9,70 @@
 #include <string_view>
 
 #include "failure/failure.h"
+#include "platform/shared_library.h"
 
 namespace cbm_screen {
 
 namespace {
+
+// FreeType, loaded when a font file is first opened rather than at the
+// start: a picture in the built-in glyphs, and every run that draws none,
+// never carries its pages (nor those of the libraries it loads in turn).
+struct FreeType {
+  decltype(&FT_Init_FreeType) init_freetype = nullptr;
+  decltype(&FT_Done_FreeType) done_freetype = nullptr;
+  decltype(&FT_New_Face) new_face = nullptr;
+  decltype(&FT_Done_Face) done_face = nullptr;
+  decltype(&FT_Set_Pixel_Sizes) set_pixel_sizes = nullptr;
+  decltype(&FT_Select_Size) select_size = nullptr;
+  decltype(&FT_Load_Sfnt_Table) load_sfnt_table = nullptr;
+  decltype(&FT_Sfnt_Table_Info) sfnt_table_info = nullptr;
+  decltype(&FT_Get_Char_Index) get_char_index = nullptr;
+  decltype(&FT_Load_Glyph) load_glyph = nullptr;
+};
+
+// Its file by the name the loader knows it, which has stayed the same
+// through FreeType 2's versions.
+constexpr const char* kLibrary = "libfreetype.so.6";
+
+// FreeType's functions, or null when its library cannot be loaded.
+const FreeType* loaded_freetype() {
+  static const FreeType loaded = [] {
+    FreeType f;
+    f.init_freetype = reinterpret_cast<decltype(f.init_freetype)>(
+        platform::library_symbol(kLibrary, "FT_Init_FreeType"));
+    f.done_freetype = reinterpret_cast<decltype(f.done_freetype)>(
+        platform::library_symbol(kLibrary, "FT_Done_FreeType"));
+    f.new_face =
+        reinterpret_cast<decltype(f.new_face)>(platform::library_symbol(kLibrary, "FT_New_Face"));
+    f.done_face =
+        reinterpret_cast<decltype(f.done_face)>(platform::library_symbol(kLibrary, "FT_Done_Face"));
+    f.set_pixel_sizes = reinterpret_cast<decltype(f.set_pixel_sizes)>(
+        platform::library_symbol(kLibrary, "FT_Set_Pixel_Sizes"));
+    f.select_size = reinterpret_cast<decltype(f.select_size)>(
+        platform::library_symbol(kLibrary, "FT_Select_Size"));
+    f.load_sfnt_table = reinterpret_cast<decltype(f.load_sfnt_table)>(
+        platform::library_symbol(kLibrary, "FT_Load_Sfnt_Table"));
+    f.sfnt_table_info = reinterpret_cast<decltype(f.sfnt_table_info)>(
+        platform::library_symbol(kLibrary, "FT_Sfnt_Table_Info"));
+    f.get_char_index = reinterpret_cast<decltype(f.get_char_index)>(
+        platform::library_symbol(kLibrary, "FT_Get_Char_Index"));
+    f.load_glyph = reinterpret_cast<decltype(f.load_glyph)>(
+        platform::library_symbol(kLibrary, "FT_Load_Glyph"));
+    if (!f.init_freetype || !f.done_freetype || !f.new_face || !f.done_face || !f.set_pixel_sizes ||
+        !f.select_size || !f.load_sfnt_table || !f.sfnt_table_info || !f.get_char_index ||
+        !f.load_glyph)
+      f = {};
+    return f;
+  }();
+  return loaded.init_freetype != nullptr ? &loaded : nullptr;
+}
+
+// The functions once loaded_freetype() has found them: every face is opened
+// after it has.
+const FreeType& freetype() {
+  return *loaded_freetype();
+}
 
 struct PrivateGlyph {
   char32_t character;
@@ -54,10 +114,10 @@ bool is_c64_font(FT_Face face) {
 
 // The glyph index of `c` in `face`, or of its private-use stand-in there.
 FT_UInt glyph_index(FT_Face face, char32_t c) {
-  if (const FT_UInt index = FT_Get_Char_Index(face, c)) return index;
+  if (const FT_UInt index = freetype().get_char_index(face, c)) return index;
   if (!is_c64_font(face)) return 0;
   for (const PrivateGlyph& g : kC64PrivateGlyphs) {
-    if (g.character == c) return FT_Get_Char_Index(face, g.private_use);
+    if (g.character == c) return freetype().get_char_index(face, g.private_use);
   }
   return 0;
 }
@@ -72,8 +132,8 @@ struct FontFaces::Faces {
   /// as large as Unifont costs memory to have open.
   std::vector<std::string> later;
   ~Faces() {
-    for (FT_Face f : faces) FT_Done_Face(f);
-    if (library) FT_Done_FreeType(library);
+    for (FT_Face f : faces) freetype().done_face(f);
+    if (library) freetype().done_freetype(library);
   }
 };
 
@@ -132,8 +192,8 @@ constexpr int kMachine = kMachineGrid;
 // the machine's size, 8 pixels (each then 2 by 2 of the fine grid): larger,
 // its rows become scan lines with gaps between them.
 FT_Error choose_size(FT_Face face) {
-  if (is_c64_font(face)) return FT_Set_Pixel_Sizes(face, 0, kMachine);
-  if (FT_IS_SCALABLE(face)) return FT_Set_Pixel_Sizes(face, 0, kFine);
+  if (is_c64_font(face)) return freetype().set_pixel_sizes(face, 0, kMachine);
+  if (FT_IS_SCALABLE(face)) return freetype().set_pixel_sizes(face, 0, kFine);
   int best = 0;
   for (int i = 1; i < face->num_fixed_sizes; ++i) {
     if (std::abs(face->available_sizes[i].height - kFine) <
@@ -141,7 +201,7 @@ FT_Error choose_size(FT_Face face) {
       best = i;
     }
   }
-  return face->num_fixed_sizes > 0 ? FT_Select_Size(face, best) : FT_Err_Invalid_Pixel_Size;
+  return face->num_fixed_sizes > 0 ? freetype().select_size(face, best) : FT_Err_Invalid_Pixel_Size;
 }
 
 // Whether every table of an OpenType or TrueType font lies whole in its file.
@@ -153,23 +213,23 @@ FT_Error tables_whole(FT_Face face) {
   if (!FT_IS_SFNT(face)) return 0;
   FT_Byte count[2] = {};
   FT_ULong two = 2;
-  if (const FT_Error e = FT_Load_Sfnt_Table(face, 0, 4, count, &two)) return e;
+  if (const FT_Error e = freetype().load_sfnt_table(face, 0, 4, count, &two)) return e;
   const FT_UInt named = static_cast<FT_UInt>(count[0] << 8 | count[1]);
   FT_ULong tag = 0;
   FT_ULong length = 0;
   FT_UInt kept = 0;
-  for (; FT_Sfnt_Table_Info(face, kept, &tag, &length) == 0; ++kept) {
+  for (; freetype().sfnt_table_info(face, kept, &tag, &length) == 0; ++kept) {
     if (length == 0) continue;
     FT_Byte last = 0;
     FT_ULong one = 1;
     if (const FT_Error e =
-            FT_Load_Sfnt_Table(face, tag, static_cast<FT_Long>(length - 1), &last, &one)) {
+            freetype().load_sfnt_table(face, tag, static_cast<FT_Long>(length - 1), &last, &one)) {
       return e;
     }
   }
   // A collection's count is not at offset 4; it has at least one table kept.
-  const bool collection =
-      FT_Load_Sfnt_Table(face, 0, 0, count, &two) == 0 && count[0] == 't' && count[1] == 't';
+  const bool collection = freetype().load_sfnt_table(face, 0, 0, count, &two) == 0 &&
+                          count[0] == 't' && count[1] == 't';
   if (!collection && kept < named) return FT_Err_Table_Missing;
   return 0;
 }
@@ -178,23 +238,28 @@ FT_Error tables_whole(FT_Face face) {
 // error in `e`, when it cannot be.
 FT_Face open_face(FT_Library library, const std::string& file, FT_Error& e) {
   FT_Face face = nullptr;
-  e = FT_New_Face(library, file.c_str(), 0, &face);
+  e = freetype().new_face(library, file.c_str(), 0, &face);
   if (e != 0) return nullptr;
   e = choose_size(face);
   // FreeType reads a font's tables only as glyphs are asked for: a font
   // cut short would draw blanks from where it ends.
   if (e == 0) e = tables_whole(face);
-  if (e == 0) e = FT_Load_Glyph(face, FT_Get_Char_Index(face, U'A'), FT_LOAD_RENDER);
+  if (e == 0)
+    e = freetype().load_glyph(face, freetype().get_char_index(face, U'A'), FT_LOAD_RENDER);
   if (e == 0) return face;
-  FT_Done_Face(face);
+  freetype().done_face(face);
   return nullptr;
 }
 
 }  // namespace
 
 std::unique_ptr<FontFaces> FontFaces::open(const std::vector<std::string>& files) {
+  if (loaded_freetype() == nullptr) {
+    fail_file(std::string("FreeType cannot start: its library ") + kLibrary +
+              " cannot be loaded (install libfreetype6)");
+  }
   auto faces = std::make_unique<Faces>();
-  if (const FT_Error e = FT_Init_FreeType(&faces->library)) {
+  if (const FT_Error e = freetype().init_freetype(&faces->library)) {
     fail_file("FreeType cannot start: " + freetype_words(e));
   }
   // Only the first font must be there; the others fill in its gaps.
@@ -240,7 +305,7 @@ FineGlyph FontFaces::draw_fine(char32_t c) {
   // The glyph is drawn in its box, its advance wide and the font's line high,
   // then that box is stretched over the square cell: the machine's glyphs fill
   // their 8 by 8 cells, and a font's half-width glyphs are twice as high as wide.
-  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return cell;
+  if (freetype().load_glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return cell;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   const FT_Size_Metrics& metrics = face->size->metrics;

@@ -27,7 +27,13 @@ std::vector<PictureRow> screen_rows(const Screen& screen) {
 
 PictureLines::PictureLines(std::span<const PictureRow> rows, int columns, CellFont& font,
                            const PictureStyle& style)
-    : rows_(rows),
+    : PictureLines(
+          rows.size(), [rows](std::size_t r) { return rows[r]; }, columns, font, style) {}
+
+PictureLines::PictureLines(std::size_t count, RowAt row_at, int columns, CellFont& font,
+                           const PictureStyle& style)
+    : count_(count),
+      row_at_(std::move(row_at)),
       columns_(columns),
       font_(font),
       style_(style),
@@ -35,13 +41,13 @@ PictureLines::PictureLines(std::span<const PictureRow> rows, int columns, CellFo
       left_(kBorderWidth * style.scale * aspect_),
       top_(kBorderHeight * style.scale * aspect_),
       cell_height_(font.size() * aspect_) {
-  const PictureSize size = picture_size(columns, static_cast<long long>(rows.size()), style);
+  const PictureSize size = picture_size(columns, static_cast<long long>(count), style);
   width_ = static_cast<int>(size.width);
   height_ = static_cast<int>(size.height);
 }
 
 void PictureLines::take_row(std::size_t r) {
-  const PictureRow& row = rows_[r];
+  const PictureRow row = row_at_(r);
   const std::size_t cells =
       std::min(static_cast<std::size_t>(std::max(columns_, 0)), row.cells.size());
   glyphs_.resize(cells);
@@ -61,7 +67,7 @@ void PictureLines::line(int y, std::uint8_t* out) {
   const auto width = static_cast<std::size_t>(width_);
   std::fill(out, out + width, static_cast<std::uint8_t>(style_.border));
   const long long inside = static_cast<long long>(y) - top_;
-  if (inside < 0 || inside >= static_cast<long long>(rows_.size()) * cell_height_) return;
+  if (inside < 0 || inside >= static_cast<long long>(count_) * cell_height_) return;
   const auto r = static_cast<std::size_t>(inside / cell_height_);
   if (r != taken_) take_row(r);
   // Each row of the glyph `aspect` times, for pixels that tall; each of its
