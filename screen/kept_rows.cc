@@ -60,25 +60,25 @@ void KeptRows::pack_block() {
                    Z_DEFAULT_STRATEGY) != Z_OK) {
     fail_memory();
   }
-  std::string out(deflateBound(&z, static_cast<uLong>(filling_.size())), '\0');
+  // Compressed into room kept from block to block, then copied to the
+  // block's own string of its length (or written out): many blocks of
+  // room too large would scatter the heap.
+  scratch_.resize(deflateBound(&z, static_cast<uLong>(filling_.size())));
   z.next_in = filling_.data();
   z.avail_in = static_cast<uInt>(filling_.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
+  z.next_out = reinterpret_cast<Bytef*>(scratch_.data());
+  z.avail_out = static_cast<uInt>(scratch_.size());
   const int result = deflate(&z, Z_FINISH);
-  const std::size_t length = out.size() - z.avail_out;
+  const std::size_t length = scratch_.size() - z.avail_out;
   deflateEnd(&z);
   if (result != Z_STREAM_END) fail_memory();
-  out.resize(length);
   Block block;
   block.length = length;
   if (held_ + length <= kHeldBytes) {
-    out.shrink_to_fit();
     held_ += length;
-    block.bytes = std::move(out);
+    block.bytes.assign(scratch_.data(), length);
   } else {
-    block.bytes = std::move(out);
-    spill(block);
+    spill(block, scratch_.data());
   }
   packed_.push_back(std::move(block));
   filling_.clear();
@@ -131,17 +131,15 @@ PictureRow KeptRows::row(std::size_t r) {
   return {std::span<const Cell>(cells_).subspan(at * width_, width_), sets_[at]};
 }
 
-void KeptRows::spill(Block& block) {
+void KeptRows::spill(Block& block, const char* bytes) {
   // No loss: a block that cannot be written whole fails the file.
   if (!file_) file_.reset(std::tmpfile());
   if (!file_ || std::fseek(file_.get(), 0, SEEK_END) != 0) fail_spill();
   block.offset = std::ftell(file_.get());
-  if (block.offset < 0 ||
-      std::fwrite(block.bytes.data(), 1, block.length, file_.get()) != block.length) {
+  if (block.offset < 0 || std::fwrite(bytes, 1, block.length, file_.get()) != block.length) {
     fail_spill();
   }
   spilled_ += block.length;
-  std::string().swap(block.bytes);  // its memory freed, not kept for reuse
 }
 
 std::string KeptRows::read_back(const Block& block) {
@@ -154,7 +152,8 @@ std::string KeptRows::read_back(const Block& block) {
 }
 
 std::size_t KeptRows::bytes_held() const {
-  std::size_t bytes = filling_.capacity() + cells_.capacity() * sizeof(Cell) + sets_.size();
+  std::size_t bytes = filling_.capacity() + scratch_.capacity() + cells_.capacity() * sizeof(Cell) +
+                      sets_.capacity();
   for (const Block& block : packed_) bytes += block.bytes.capacity();
   return bytes;
 }

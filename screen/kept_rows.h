@@ -24,7 +24,7 @@ namespace cbm_screen {
 class KeptRows {
  public:
   /// The compressed blocks held in memory before the others go to a file.
-  static constexpr std::size_t kHeldBytes = std::size_t{128} * 1024;
+  static constexpr std::size_t kHeldBytes = std::size_t{64} * 1024;
 
   /// Rows of `width` cells.
   explicit KeptRows(int width);
@@ -60,10 +60,11 @@ class KeptRows {
   struct CloseFile {
     void operator()(std::FILE* f) const { static_cast<void>(std::fclose(f)); }
   };
-  void spill(Block& block);
+  void spill(Block& block, const char* bytes);
   std::string read_back(const Block& block);
 
   std::vector<Block> packed_;
+  std::string scratch_;  // a block as it is compressed
   std::size_t held_ = 0;
   std::size_t spilled_ = 0;
   std::unique_ptr<std::FILE, CloseFile> file_;

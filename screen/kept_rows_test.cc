@@ -56,7 +56,7 @@ TEST(KeptRows, EveryRowComesBackAsItWasKept) {
     bool spills;
   };
   const Case cases[] = {
-      {"blank", 40, 20000, false}, {"repeated", 80, 3000, false}, {"text", 40, 3000, false},
+      {"blank", 40, 20000, false}, {"repeated", 80, 3000, false}, {"text", 40, 1500, false},
       {"random", 40, 6000, true},  {"random", 80, 150, false},    {"text", 22, 1, false},
   };
   std::mt19937 random(7);
