@@ -93,6 +93,15 @@ constexpr std::array<Halves, 18> kHalves = {{
     {0x1FB8C, 0x2592, 0x2592},           // the left half shade: a shade
 }};
 
+// Whether the byte `next` after the glyph byte `prev` would begin a BBS
+// program's colour code: Synchronet's Ctrl-A and any character, WWIV's heart
+// and a digit, a pipe and a digit, PCBoard's @X.
+bool starts_bbs_code(std::uint8_t prev, std::uint8_t next) {
+  const bool digit = next >= '0' && next <= '9';
+  return prev == 1 || (prev == 3 && digit) || (prev == '|' && digit) ||
+         (prev == '@' && (next == 'X' || next == 'x'));
+}
+
 // The code page 437 bytes below 32 that the PC acts on rather than shows.
 bool pc_acts_on(std::uint8_t b) {
   return b == kBell || b == kBackspace || b == kTab || b == kLineFeed || b == kCarriageReturn ||
@@ -182,23 +191,33 @@ void AnsiScreenWriter::set_attributes(Attributes wanted, bool glyph_shows, ByteS
 void AnsiScreenWriter::put_glyph(char32_t glyph, std::uint8_t code, CbmCharset set,
                                  ByteString& out) {
   if (options_.utf8) {
+    if (glyph < 0x80) {
+      put_byte(static_cast<std::uint8_t>(glyph), out);
+      return;
+    }
     char bytes[4];
     out.append(bytes, static_cast<std::size_t>(encode_utf8(glyph, bytes)));
     return;
   }
-  if (const std::uint8_t b = cp437_byte_for(glyph); b != 0) {
-    out += static_cast<char>(b);
-    return;
-  }
+  std::uint8_t b = cp437_byte_for(glyph);
   // The PC shows most control bytes as glyphs: the card suits, arrows, ...
-  for (std::uint8_t b = 1; b < 32; ++b) {
-    if (!pc_acts_on(b) && cp437_control_glyph(b) == glyph) {
-      out += static_cast<char>(b);
-      return;
-    }
+  for (std::uint8_t c = 1; b == 0 && c < 32; ++c) {
+    if (!pc_acts_on(c) && cp437_control_glyph(c) == glyph) b = c;
   }
-  const std::uint8_t stand_in = code != 0 && options_.stand_in ? options_.stand_in(code, set) : 0;
-  out += static_cast<char>(stand_in >= 32 ? stand_in : '?');
+  if (b == 0) {
+    const std::uint8_t stand_in = code != 0 && options_.stand_in ? options_.stand_in(code, set) : 0;
+    b = stand_in >= 32 ? stand_in : '?';
+  }
+  put_byte(b, out);
+}
+
+void AnsiScreenWriter::put_byte(std::uint8_t b, ByteString& out) {
+  // Two glyphs side by side that a board would take for one of its colour
+  // codes (the smiley and what follows, the heart and a digit, | and a digit,
+  // @X) are kept apart by a sequence that sets the colour already set.
+  const auto prev = static_cast<std::uint8_t>(out.empty() ? last_byte_ : out.back());
+  if (starts_bbs_code(prev, b)) out += "\x1b[" + number(30 + (current_.fg & 7)) + "m";
+  out += static_cast<char>(b);
 }
 
 void AnsiScreenWriter::write_row(std::span<const CbmCell> row, CbmCharset set, ByteString& out) {
@@ -221,7 +240,7 @@ void AnsiScreenWriter::write_row(std::span<const CbmCell> row, CbmCharset set, B
   while (end > 0 && cells_[static_cast<std::size_t>(end - 1)].untouched()) --end;
   if (after_full_row && (end == 0 || cells_.front().untouched())) {
     set_attributes({current_.fg, 0}, false, out);
-    out += ' ';
+    put_byte(' ', out);
   }
   for (int col = 0; col < end;) {
     const PcCell& cell = cells_[static_cast<std::size_t>(col)];
@@ -241,14 +260,15 @@ void AnsiScreenWriter::write_row(std::span<const CbmCell> row, CbmCharset set, B
       if (!on_black || static_cast<std::size_t>(run) > forward.size()) {
         out += forward;
       } else {
-        out.append(static_cast<std::size_t>(run), ' ');
+        put_byte(' ', out);
+        out.append(static_cast<std::size_t>(run) - 1, ' ');
       }
       col += run;
       continue;
     }
     set_attributes(cell.colours, !cell.blank(), out);
     if (cell.blank()) {
-      out += ' ';
+      put_byte(' ', out);
     } else {
       put_glyph(cell.glyph, codes_[static_cast<std::size_t>(col)], set, out);
     }
@@ -256,6 +276,7 @@ void AnsiScreenWriter::write_row(std::span<const CbmCell> row, CbmCharset set, B
   }
   // A row that fills the PC's width takes the cursor to the next by itself.
   line_open_ = end < kPcColumns;
+  if (!out.empty()) last_byte_ = static_cast<std::uint8_t>(out.back());
   ++rows_;
   bytes_ += out.size() - start;
 }

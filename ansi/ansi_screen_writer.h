@@ -89,6 +89,9 @@ class AnsiScreenWriter {
 
   void set_attributes(Attributes wanted, bool glyph_shows, ByteString& out);
   void put_glyph(char32_t glyph, std::uint8_t code, CbmCharset set, ByteString& out);
+  /// Appends a byte of text, kept apart from the one before where the two
+  /// would read as a BBS colour code.
+  void put_byte(std::uint8_t b, ByteString& out);
   void pc_cells(std::span<const CbmCell> row, CbmCharset set);
 
   AnsiWriteOptions options_;
@@ -97,6 +100,7 @@ class AnsiScreenWriter {
   bool ice_ = false;
   bool line_open_ = false;  ///< a row was written that needs CR LF before the next
   bool started_ = false;
+  std::uint8_t last_byte_ = 0;  ///< the last byte written, where `out` no longer holds it
   int rows_ = 0;
   std::uint64_t bytes_ = 0;  ///< written before the SAUCE record, for its size field
   std::vector<PcCell> cells_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ansi/bbs_codes.h"
 #include "ansi/pc_colours.h"
 #include "ansi/sauce.h"
 
@@ -142,6 +143,41 @@ TEST(AnsiScreenWriter, ARowAfterAFullRowStartsWithAGlyph) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text_of(written(c.rows, options(kBlack, true))), c.text) << c.what;
+  }
+}
+
+// A board reads the heart and a digit (WWIV), | and a digit (pipe codes) and
+// @X (PCBoard) as colour codes: glyphs that would form one are kept apart by
+// a sequence that changes nothing.
+TEST(AnsiScreenWriter, GlyphsThatWouldFormABoardsColourCodeAreKeptApart) {
+  struct Case {
+    const char* what;
+    std::vector<CbmCell> row;
+    bool utf8;
+    ByteString text;
+  };
+  const std::vector<Case> cases = {
+      {"the heart and a digit",
+       {glyph(0xD3, kWhite), glyph('4', kWhite)},
+       false,
+       "\x1b[1m\x03\x1b[37m4\x1b[0m"},
+      {"@X in code page 437",
+       {glyph('@', kWhite), glyph('X', kWhite), glyph('1', kWhite)},
+       false,
+       "\x1b[1m@\x1b[37mX1\x1b[0m"},
+      {"@X in UTF-8", {glyph('@', kWhite), glyph('X', kWhite)}, true, "\x1b[1m@\x1b[37mX\x1b[0m"},
+      {"the heart and a letter stay as they are",
+       {glyph(0xD3, kWhite), glyph('A', kWhite)},
+       false,
+       "\x1b[1m\x03"
+       "A\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    AnsiWriteOptions o = options();
+    o.utf8 = c.utf8;
+    const ByteString text = text_of(written({c.row}, o, CbmCharset::graphics));
+    EXPECT_EQ(text, c.text) << c.what;
+    EXPECT_EQ(detect_colour_codes(text), ColourCodes::none) << c.what;
   }
 }
 
