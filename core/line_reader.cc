@@ -181,8 +181,8 @@ void LineReader::opened(platform::FileHandle handle) {
   reads_may_wait_ = run_.io.reads_may_wait(handle_);
 }
 
-platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
-  if (!from_memory_) return run_.io.read(handle_, to, size);
+inline platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
+  if (!from_memory_) [[likely]] return run_.io.read(handle_, to, size);
   platform::IoResult result;
   if (source_) {
     result.count = source_->read(to, size);
@@ -240,10 +240,11 @@ bool LineReader::carry_and_read() {
     if (result.count == 0) end_of_file_ = true;
     count_ += result.count;
     bytes_read_ += result.count;
-    // The carried bytes hold no stop: only the bytes read are marked.
+    // The carried bytes hold no stop: only the bytes read are marked. The
+    // words before the carried bytes' are never looked at again.
     const std::size_t first = read_at / 64;
     const std::size_t words = (count_ + 63) / 64;
-    for (std::size_t w = 0; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
+    for (std::size_t w = pos_ / 64; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
     stop_bits(block_ + read_at, result.count, !device_, stops_.get() + first, crs_.get() + first,
               lfs_.get() + first);
     stops_[words] = stops_[words + 1] = 0;

@@ -237,7 +237,8 @@ class LineReader final {
   /// The three bit maps of the block's bytes, after a read.
   void mark_stops();
   /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
-  platform::IoResult read_into(std::uint8_t* to, std::size_t size);
+  /// Taken into the body of each read (see carry_and_read).
+  [[gnu::always_inline]] inline platform::IoResult read_into(std::uint8_t* to, std::size_t size);
   /// The bytes of attach_bytes, and how far they have been read; or the
   /// source of attach_source.
   ByteString memory_;

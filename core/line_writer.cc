@@ -140,10 +140,6 @@ void LineWriter::write_block() {
   fail(write_error(result.error), Site::output_write, result.error, result.os_error);
 }
 
-void LineWriter::spill() {
-  while (count_ > block_size_) write_block();
-}
-
 void LineWriter::close() {
   if (!open_) return;
   write_block();

@@ -101,7 +101,12 @@ class LineWriter final {
   /// for a stream, up to the last line end in them) and keeps the rest for the
   /// next block.
   void write_block();
-  void spill();
+  /// Writes the full blocks out. Inline, as commit_bytes and commit_line are,
+  /// so that no function of its own stands between the conversion loop and
+  /// the system's write (see write_block).
+  void spill() {
+    while (count_ > block_size_) write_block();
+  }
   void drop_handle();
 
   RunContext& run_;
