@@ -56,6 +56,41 @@ template <bool kPopcount, bool kLfIsData>
     }
   };
   RunScan scan{.cut = limit, .end = start};
+  if constexpr (kLfIsData) {
+    // The dialogue's way, the one that counts most: a run of CR and CR LF
+    // ends, broken by a lone LF, a NUL or a Ctrl-Z. The same steps as below,
+    // with no choice of ways to carry from word to word.
+    if (limit <= start) return scan;
+    const std::size_t last_word = (limit - 1) / 64;
+    std::size_t w = start / 64;
+    std::uint64_t in_run = ~std::uint64_t{0} << (start % 64);
+    std::uint64_t carry = 0;
+    std::size_t lines = 0;
+    std::size_t lf_count = 0;
+    std::size_t end = start;
+    for (;; ++w, in_run = ~std::uint64_t{0}) {
+      if (w == last_word && limit % 64 != 0) in_run &= (std::uint64_t{1} << (limit % 64)) - 1;
+      std::uint64_t cr = crs[w] & in_run;
+      std::uint64_t lf = lfs[w] & in_run;
+      const std::uint64_t after_cr = cr << 1 | carry;
+      carry = cr >> 63;
+      const std::uint64_t breaks = (stops[w] & in_run & ~cr & ~lf) | (lf & ~after_cr);
+      if (breaks != 0) {
+        const std::uint64_t below = (breaks & (0 - breaks)) - 1;
+        cr &= below;
+        lf &= below;
+        scan.cut = w * 64 + static_cast<std::size_t>(__builtin_ctzll(breaks));
+      }
+      if (cr != 0) end = w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(cr));
+      lines += count(cr);
+      lf_count += count(lf);
+      if (breaks != 0 || w == last_word) break;
+    }
+    scan.end = end;
+    scan.lines = lines;
+    scan.line_end_bytes = lines + lf_count;
+    return scan;
+  }
   bool decided = kLfIsData;
   bool lone = false;
   std::size_t lines = 0;
@@ -244,7 +279,12 @@ bool LineReader::carry_and_read() {
     // words before the carried bytes' are never looked at again.
     const std::size_t first = read_at / 64;
     const std::size_t words = (count_ + 63) / 64;
-    for (std::size_t w = pos_ / 64; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
+    // Mostly a single word, which a loop would clear with three calls.
+    if (const std::size_t from = pos_ / 64; first - from == 1) {
+      stops_[from] = crs_[from] = lfs_[from] = 0;
+    } else {
+      for (std::size_t w = from; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
+    }
     stop_bits(block_ + read_at, result.count, !device_, stops_.get() + first, crs_.get() + first,
               lfs_.get() + first);
     stops_[words] = stops_[words + 1] = 0;
