@@ -216,8 +216,7 @@ void LineReader::opened(platform::FileHandle handle) {
   reads_may_wait_ = run_.io.reads_may_wait(handle_);
 }
 
-inline platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
-  if (!from_memory_) [[likely]] return run_.io.read(handle_, to, size);
+platform::IoResult LineReader::read_from_memory(std::uint8_t* to, std::size_t size) {
   platform::IoResult result;
   if (source_) {
     result.count = source_->read(to, size);
@@ -252,44 +251,37 @@ bool LineReader::fill_block() {
   }
 }
 
-bool LineReader::carry_and_read() {
-  if (observer_) observer_->before_read(reads_may_wait_);
-  // The carried bytes go just before a cache line, where the read begins; the
-  // bytes before them are no longer looked at.
-  const std::size_t carried = count_ - pos_;
-  const std::size_t read_at = (carried + 63) / 64 * 64;
-  std::memmove(block_ + read_at - carried, block_ + pos_, carried);
-  pos_ = read_at - carried;
-  count_ = read_at;
-  for (;;) {
-    const platform::IoResult result = read_into(block_ + read_at, block_size_);
-    if (result.error == platform::DosError::interrupted) {
-      stop_if_signalled(run_.signals);
-      continue;
-    }
-    if (result.error != platform::DosError::none) {
+platform::IoResult LineReader::read_again(std::uint8_t* to, std::size_t size,
+                                          platform::IoResult failed) {
+  for (platform::IoResult result = failed;; result = read_into(to, size)) {
+    if (result.error == platform::DosError::none) return result;
+    if (result.error != platform::DosError::interrupted) {
       fail(read_error(result.error), Site::input_read, result.error, result.os_error);
     }
-    // Nothing came: the file has ended, and the next take finds the end of
-    // the data after the carried bytes without reading again.
-    if (result.count == 0) end_of_file_ = true;
-    count_ += result.count;
-    bytes_read_ += result.count;
-    // The carried bytes hold no stop: only the bytes read are marked. The
-    // words before the carried bytes' are never looked at again.
-    const std::size_t first = read_at / 64;
-    const std::size_t words = (count_ + 63) / 64;
-    // Mostly a single word, which a loop would clear with three calls.
-    if (const std::size_t from = pos_ / 64; first - from == 1) {
-      stops_[from] = crs_[from] = lfs_[from] = 0;
-    } else {
-      for (std::size_t w = from; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
-    }
-    stop_bits(block_ + read_at, result.count, !device_, stops_.get() + first, crs_.get() + first,
-              lfs_.get() + first);
-    stops_[words] = stops_[words + 1] = 0;
-    return result.count > 0;
+    stop_if_signalled(run_.signals);
   }
+}
+
+bool LineReader::carried_read(std::size_t read_at, std::size_t count) {
+  // Nothing came: the file has ended, and the next take finds the end of
+  // the data after the carried bytes without reading again.
+  if (count == 0) end_of_file_ = true;
+  count_ += count;
+  bytes_read_ += count;
+  // The carried bytes hold no stop: only the bytes read are marked. The
+  // words before the carried bytes' are never looked at again.
+  const std::size_t first = read_at / 64;
+  const std::size_t words = (count_ + 63) / 64;
+  // Mostly a single word, which a loop would clear with three calls.
+  if (const std::size_t from = pos_ / 64; first - from == 1) {
+    stops_[from] = crs_[from] = lfs_[from] = 0;
+  } else {
+    for (std::size_t w = from; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
+  }
+  stop_bits(block_ + read_at, count, !device_, stops_.get() + first, crs_.get() + first,
+            lfs_.get() + first);
+  stops_[words] = stops_[words + 1] = 0;
+  return count > 0;
 }
 
 void LineReader::mark_stops() {
