@@ -265,7 +265,8 @@ class LineReader final {
   /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
   /// Taken into the body of each read (see carry_and_read).
   platform::IoResult read_into(std::uint8_t* to, std::size_t size) {
-    if (!from_memory_) [[likely]] return run_.io.read(handle_, to, size);
+    if (!from_memory_) [[likely]]
+      return run_.io.read(handle_, to, size);
     return read_from_memory(to, size);
   }
   platform::IoResult read_from_memory(std::uint8_t* to, std::size_t size);

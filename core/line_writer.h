@@ -114,7 +114,8 @@ class LineWriter final {
         continue;
       }
       const platform::IoResult result = run_.io.write(handle_, block_, block_size_);
-      if (result.error != platform::DosError::none) [[unlikely]] write_failed(result);
+      if (result.error != platform::DosError::none) [[unlikely]]
+        write_failed(result);
       move_on(block_size_);
     }
   }

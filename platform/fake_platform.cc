@@ -1,8 +1,6 @@
 #include "platform/fake_platform.h"
 
 #include <algorithm>
-#include <cassert>
-#include <cstring>
 
 namespace platform {
 namespace {
@@ -151,11 +149,6 @@ FakePlatform::Open& FakePlatform::handle(FileHandle h) {
   return it->second;
 }
 
-FakeFile& FakePlatform::file_of(const Open& o) const {
-  assert(files.count(o.name) != 0 && &files.at(o.name) == o.file);
-  return *o.file;
-}
-
 FileKind FakePlatform::file_kind(FileHandle h) {
   return file_of(handle(h)).device ? FileKind::character_device : FileKind::disk;
 }
@@ -177,7 +170,7 @@ IoResult FakePlatform::read(FileHandle h, std::uint8_t* buffer, std::size_t size
   if (o.position >= f.read_fails_after) return {0, f.read_error};
   std::size_t n = std::min({size, f.read_chunk, f.data.size() - std::min(o.position, f.data.size()),
                             f.read_fails_after - o.position});
-  std::memcpy(buffer, f.data.data() + o.position, n);
+  if (n > 0) f.data.copy(reinterpret_cast<char*>(buffer), n, o.position);
   o.position += n;
   return {n, DosError::none};
 }

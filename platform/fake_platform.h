@@ -5,6 +5,7 @@
 // and an end of the program that throws instead of leaving the process.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -212,7 +213,10 @@ class FakePlatform final : public Platform {
   Open& handle(FileHandle h);
   /// The file a handle is open on; checks, where assertions are on, that it is
   /// still the entry of its name.
-  FakeFile& file_of(const Open& o) const;
+  FakeFile& file_of(const Open& o) const {
+    assert(files.count(o.name) != 0 && &files.at(o.name) == o.file);
+    return *o.file;
+  }
   /// Counts a call of `kind`; true when the countdown fails this one.
   bool fails_now(FakeCall kind);
 

@@ -37,7 +37,8 @@ inline IoResult posix_write(FileHandle handle, const std::uint8_t* data, std::si
       if (errno == EINTR) continue;
       return {done, dos_error_from_errno(errno), errno};
     }
-    if (n == 0) [[unlikely]] return {done, DosError::disk_full};  // the device takes no more
+    if (n == 0) [[unlikely]]
+      return {done, DosError::disk_full};  // the device takes no more
     done += static_cast<std::size_t>(n);
   }
   return {done, DosError::none};
