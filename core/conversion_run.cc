@@ -90,6 +90,13 @@ ByteView CachedLineTranslator::translate(RunContext& run, ByteView line, Progres
   return {out_.data(), length};
 }
 
+std::size_t LineTranslator::translate_run(const TranslationCache& table, ByteView lines,
+                                          std::uint8_t* out) {
+  const ByteView recoded = recode_run(lines);
+  return translate_bytes(table, reinterpret_cast<const std::uint8_t*>(recoded.data()),
+                         recoded.size(), out);
+}
+
 ByteView translate_line(const TranslationCache& cache, ByteView line, OutputPlace place,
                         ProgressTicker* ticker) {
   char* out = place.data;
@@ -161,23 +168,29 @@ std::uint64_t convert_lines(RunContext& run, LineReader& reader, LineTranslator&
       // ends instead, and its recoded bytes stay within the bytes it is shown.
       const bool recoded = translator.recodes_runs();
       const ByteBreaks breaks = recoded ? ByteBreaks{} : translator.table_breaks();
+      std::size_t look = 0;
       if (breaks.any() || recoded) {
         const ByteView ahead = reader.block_ahead();
-        const std::size_t look = ahead.size() < run_bytes ? ahead.size() : run_bytes;
+        look = ahead.size() < run_bytes ? ahead.size() : run_bytes;
         most_bytes = recoded ? translator.recodable(ahead.substr(0, look))
                              : first_break(reinterpret_cast<const std::uint8_t*>(ahead.data()),
                                            look, breaks);
       }
-      ByteView whole = reader.take_lines(most_bytes, taken, data_bytes, lone_ends);
+      const ByteView whole = reader.take_lines(most_bytes, taken, data_bytes, lone_ends);
       if (taken > 0) {
-        if (recoded) whole = translator.recode_run(whole);
         // Lone line ends come only where LF ends a line, which made their table.
         assert(!lone_ends || by_lone_runs != nullptr);
         const TranslationCache& table = lone_ends ? *by_lone_runs : *by_runs;
-        std::uint8_t* place = writer.line_place(whole.size() * table.max_length());
         tick(ticker, data_bytes);
-        writer.commit_bytes(translate_bytes(
-            table, reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size(), place));
+        if (recoded) {
+          // The recoded run is at most the bytes recodable() was shown.
+          std::uint8_t* place = writer.line_place(look * table.max_length());
+          writer.commit_bytes(translator.translate_run(table, whole, place));
+        } else {
+          std::uint8_t* place = writer.line_place(whole.size() * table.max_length());
+          writer.commit_bytes(translate_bytes(
+              table, reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size(), place));
+        }
         lines += taken;
         if (lines_done) *lines_done = lines;
         stop_if_signalled(run.signals);

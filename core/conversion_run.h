@@ -71,6 +71,14 @@ class LineTranslator {
   /// recodable() was last given and within what it took; valid until the next
   /// call of any member.
   virtual ByteView recode_run(ByteView lines) { return lines; }
+  /// The translation of `lines` (as recode_run takes them) through `table`,
+  /// the run's table, into `out`; returns its length. `out` has room for the
+  /// bytes recodable() was shown times table.max_length(), and kTranslateSlack
+  /// bytes of scratch room behind them. By default the recoded bytes through
+  /// the table; a recoding that only widens bytes (a TAB into spaces) may put
+  /// the translations of its parts straight into the output instead.
+  virtual std::size_t translate_run(const TranslationCache& table, ByteView lines,
+                                    std::uint8_t* out);
 };
 
 /// The translation of a profile: every byte through the table of its 256 answers,

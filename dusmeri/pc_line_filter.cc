@@ -1,16 +1,19 @@
 #include "dusmeri/pc_line_filter.h"
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <string>
 
 #include "chars/cp437.h"
+#include "core/tab_marks.h"
 #include "dusmeri/escape_sequences.h"
 
 namespace dusmeri {
 namespace {
 
 constexpr char kTab = '\t';
+constexpr auto kTabByte = static_cast<std::uint8_t>(kTab);
 constexpr std::uint64_t kTabStop = 8;
 constexpr ByteView kByteOrderMark = "\xEF\xBB\xBF";
 // A sequence a piece ends inside waits for the next piece up to this length,
@@ -68,24 +71,46 @@ bool utf8_unfinished(ByteView text) {
   return true;
 }
 
-// The place after the last CR or LF in p[from, at), or `from` when there is
-// none: where the line that goes on at `at` starts. Eight bytes at a time
-// from the back, by the exact zero-byte test.
-std::size_t after_last_line_end(const char* p, std::size_t from, std::size_t at) {
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v) & kHigh; };
-  std::size_t k = at;
-  for (; k - from >= 8; k -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + k - 8, sizeof w);
-    const std::uint64_t ends = zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'));
-    // The last of them in memory is the highest byte of the word.
-    if (ends != 0) return k - 8 + static_cast<std::size_t>(63 - __builtin_clzll(ends)) / 8 + 1;
+// The place after the last line end marked in `ends` in [from, at), or `from`
+// when there is none: where the line that goes on at `at` starts. A line
+// rarely reaches back past the word before.
+std::size_t after_last_end(const std::uint64_t* ends, std::size_t from, std::size_t at) {
+  std::size_t w = at / 64;
+  std::uint64_t bits = ends[w] & ((std::uint64_t{1} << (at % 64)) - 1);
+  while (bits == 0) {
+    if (w * 64 <= from) return from;
+    bits = ends[--w];
   }
-  while (k > from && p[k - 1] != '\r' && p[k - 1] != '\n') --k;
-  return k;
+  const std::size_t last = w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits));
+  return last >= from ? last + 1 : from;
+}
+
+// The bits set in `v`: the processor's count where the build may use it, else
+// by halves, quarters and so on.
+std::size_t ones(std::uint64_t v) {
+#if defined(__POPCNT__)
+  return static_cast<std::size_t>(std::popcount(v));
+#else
+  v = v - ((v >> 1) & 0x5555555555555555ULL);
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::size_t>((v * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
+// The bits of `bits` set in [from, at).
+std::size_t bits_in(const std::uint64_t* bits, std::size_t from, std::size_t at) {
+  if (from == at) return 0;
+  const std::size_t first = from / 64;
+  const std::size_t last = (at - 1) / 64;
+  const std::uint64_t head = ~std::uint64_t{0} << (from % 64);
+  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (at - 1) % 64);
+  if (first == last) return ones(bits[first] & head & tail);
+  std::size_t count = ones(bits[first] & head);
+  for (std::size_t w = first + 1; w < last; ++w) {
+    count += ones(bits[w]);
+  }
+  return count + ones(bits[last] & tail);
 }
 
 }  // namespace
@@ -168,38 +193,115 @@ std::size_t PcLineFilter::recodable(ByteView ahead) {
   if (inner.all) return 0;
   // The run stops at what the filter must see: an ESC, and while the watch
   // is undecided, a byte from 128 up; and at what the inner translation does
-  // more for than its table, where it does not recode runs itself. TABs are
-  // found on the way.
-  const ByteBreaks stops{.a = static_cast<std::uint8_t>(kEscape),
-                         .b = static_cast<std::uint8_t>(kTab),
-                         .high = still_utf8_ || (inner.high && !inner_recodes)};
+  // more for than its table, where it does not recode runs itself.
+  const bool high = still_utf8_ || (inner.high && !inner_recodes);
   const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
   const std::size_t bound = ahead.size();
-  // Each TAB's column is counted as the line by line filter counts it, from
-  // the start of its line (after the last CR or LF: every one in a run of
-  // dusmeri's is a line end) or on from the TAB before it in the line.
-  std::size_t counted = 0;  // the place up to which `column` is counted
-  std::uint64_t column = 0;
-  std::size_t i = first_break(p, bound, stops);
-  while (i < bound && ahead[i] == kTab) {
-    const std::size_t start = after_last_line_end(ahead.data(), counted, i);
-    if (start > counted) column = 0;
-    column += columns_in(ahead.data() + start, i - start, utf8_);
-    const std::uint64_t spaces = kTabStop - column % kTabStop;
-    // With its spaces the run would pass the bytes it may fill: it ends
-    // before this line.
-    if (i + tab_extra_ + spaces > bound) break;
-    column += spaces;
-    tab_extra_ += static_cast<std::size_t>(spaces) - 1;
-    run_tabs_.push_back({i, static_cast<std::uint8_t>(spaces)});
-    counted = i + 1;
-    i = counted + first_break(p + counted, bound - counted, stops);
-  }
+  std::size_t i =
+      first_break(p, bound, {.a = static_cast<std::uint8_t>(kEscape), .b = kTabByte, .high = high});
+  if (i < bound && ahead[i] == kTab) i = tab_stops(ahead, i, high);
   // The bytes up to the stop and the spaces of the TABs in them fit the bound.
   std::size_t stop = i < bound - tab_extra_ ? i : bound - tab_extra_;
   // The inner recoding gives at most a byte for each byte it takes.
   if (inner_recodes) stop = inner_->recodable(ahead.substr(0, stop));
   return stop;
+}
+
+std::size_t PcLineFilter::tab_stops(ByteView ahead, std::size_t first_tab, bool high) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(ahead.data());
+  const std::size_t bound = ahead.size();
+  // The run's stop past its first TAB; one scan marks the TABs, line ends and
+  // the bytes that take no column before it, so that each TAB's column is a
+  // count of bits.
+  const std::size_t end =
+      first_tab + first_break(p + first_tab, bound - first_tab,
+                              {.a = static_cast<std::uint8_t>(kEscape), .high = high});
+  const std::size_t words = (end + 63) / 64;
+  // Each map has a zero word in front, so that the word before any place's
+  // is there: place x is bit x % 64 of word x / 64 + 1.
+  marks_.resize(3 * (words + 1));
+  std::uint64_t* const tabs = marks_.data();
+  std::uint64_t* const ends = tabs + words + 1;
+  std::uint64_t* const narrow = ends + words + 1;
+  tabs[0] = ends[0] = narrow[0] = 0;
+  tab_marks(p, end, utf8_, {tabs + 1, ends + 1, narrow + 1});
+  // Each TAB's column is counted as the line by line filter counts it, from
+  // the start of its line (after the last CR or LF: every one in a run of
+  // dusmeri's is a line end) or on from the TAB before it in the line.
+  std::size_t counted = 0;  // the place up to which `column` is counted
+  std::uint64_t column = 0;
+  for (std::size_t w = first_tab / 64; w < words; ++w) {
+    std::uint64_t bits = tabs[w + 1];
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      // The bits of the word of `at` below it, and of the word before.
+      const std::size_t top = w * 64;
+      const std::uint64_t below = (std::uint64_t{1} << (at % 64)) - 1;
+      const std::uint64_t ends_hi = ends[w + 1] & below;
+      const std::uint64_t ends_lo = ends[w];
+      // The place after the last line end among them, or 0 for none; picked
+      // without a branch, as where a TAB's line starts comes at random.
+      const std::size_t after_hi =
+          top + 64 - static_cast<std::size_t>(__builtin_clzll(ends_hi | 1));
+      const std::size_t after_lo = top - static_cast<std::size_t>(__builtin_clzll(ends_lo | 1));
+      std::size_t after_end = ends_hi != 0 ? after_hi : after_lo;
+      after_end = (ends_hi | ends_lo) != 0 ? after_end : 0;
+      std::size_t start = after_end > counted ? after_end : counted;
+      // A long line: its start may lie further back.
+      if ((ends_hi | ends_lo) == 0 && counted + 64 < top) {
+        start = after_last_end(ends + 1, counted, at);
+      }
+      column = start > counted ? 0 : column;
+      std::size_t narrow_bytes = 0;
+      if (start + 64 >= top) {
+        const std::uint64_t hi =
+            narrow[w + 1] & below & (start > top ? ~0ULL << (start - top) : ~0ULL);
+        const std::uint64_t lo = start < top ? narrow[w] & (~0ULL << (start + 64 - top)) : 0;
+        narrow_bytes = ones(hi) + ones(lo);
+      } else {
+        narrow_bytes = bits_in(narrow + 1, start, at);
+      }
+      column += (at - start) - narrow_bytes;
+      const std::uint64_t spaces = kTabStop - column % kTabStop;
+      // With its spaces the run would pass the bytes it may fill: it ends
+      // before this line.
+      if (at + tab_extra_ + spaces > bound) return at;
+      column += spaces;
+      tab_extra_ += static_cast<std::size_t>(spaces) - 1;
+      run_tabs_.push_back({at, static_cast<std::uint8_t>(spaces)});
+      counted = at + 1;
+    }
+  }
+  return end;
+}
+
+template <typename Part, typename Spaces>
+void PcLineFilter::expand_run(ByteView in, bool inner_recodes, Part part, Spaces spaces) const {
+  std::size_t from = 0;
+  if (!inner_recodes) {
+    // The TABs lie where recodable() found them; the lines may end before
+    // the last of them.
+    for (const RunTab& tab : run_tabs_) {
+      if (tab.at >= in.size()) break;
+      part(in.substr(from, tab.at - from));
+      spaces(tab.spaces);
+      from = tab.at + 1;
+    }
+  } else {
+    // The recoding gives a TAB only for a TAB (every byte it makes of a
+    // character from 128 up is 32 or more), so the TABs of `in` are those
+    // recodable() found, in order.
+    std::size_t tabs = 0;
+    for (const void* found = std::memchr(in.data(), kTab, in.size()); found != nullptr;
+         found = std::memchr(in.data() + from, kTab, in.size() - from)) {
+      assert(tabs < run_tabs_.size());
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - in.data());
+      part(in.substr(from, at - from));
+      spaces(run_tabs_[tabs++].spaces);
+      from = at + 1;
+    }
+  }
+  part(in.substr(from));
 }
 
 ByteView PcLineFilter::recode_run(ByteView lines) {
@@ -210,36 +312,51 @@ ByteView PcLineFilter::recode_run(ByteView lines) {
   // each TAB.
   expanded_.resize(in.size() + tab_extra_ + kTabStop);
   char* out = expanded_.data();
-  std::size_t from = 0;
-  const auto expand = [&](std::size_t at, std::uint8_t spaces) {
-    std::memcpy(out, in.data() + from, at - from);
-    out += at - from;
-    std::memcpy(out, "        ", kTabStop);
-    out += spaces;
-    from = at + 1;
-  };
-  if (!inner_recodes) {
-    // The TABs lie where recodable() found them; the lines may end before
-    // the last of them.
-    for (const RunTab& tab : run_tabs_) {
-      if (tab.at >= in.size()) break;
-      expand(tab.at, tab.spaces);
-    }
-  } else {
-    // The recoding gives a TAB only for a TAB (every byte it makes of a
-    // character from 128 up is 32 or more), so the TABs of `in` are those
-    // recodable() found, in order.
-    std::size_t tabs = 0;
-    for (const void* found = std::memchr(in.data(), kTab, in.size()); found != nullptr;
-         found = std::memchr(in.data() + from, kTab, in.size() - from)) {
-      assert(tabs < run_tabs_.size());
-      expand(static_cast<std::size_t>(static_cast<const char*>(found) - in.data()),
-             run_tabs_[tabs++].spaces);
-    }
-  }
-  std::memcpy(out, in.data() + from, in.size() - from);
-  out += in.size() - from;
+  expand_run(
+      in, inner_recodes,
+      [&](ByteView part) {
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+      },
+      [&](std::uint8_t spaces) {
+        std::memcpy(out, "        ", kTabStop);
+        out += spaces;
+      });
   return {expanded_.data(), static_cast<std::size_t>(out - expanded_.data())};
+}
+
+std::size_t PcLineFilter::translate_run(const TranslationCache& table, ByteView lines,
+                                        std::uint8_t* out) {
+  const bool inner_recodes = inner_->recodes_runs();
+  const ByteView in = inner_recodes ? inner_->recode_run(lines) : lines;
+  const auto translate = [&table](ByteView part, std::uint8_t* to) {
+    return translate_bytes(table, reinterpret_cast<const std::uint8_t*>(part.data()), part.size(),
+                           to);
+  };
+  if (run_tabs_.empty()) return translate(in, out);
+  // Each part between TABs is translated where it goes in the output, and
+  // each TAB's spaces are the space's translation after it: the run is never
+  // copied with its spaces in. A space of one byte goes as a word of eight,
+  // which the scratch room behind the output holds.
+  const std::size_t space_length = table.length(' ');
+  const char* const space = table.data(' ');
+  std::uint64_t eight_spaces = 0;
+  if (space_length == 1) eight_spaces = 0x0101010101010101ULL * to_byte(space[0]);
+  std::uint8_t* at = out;
+  expand_run(
+      in, inner_recodes, [&](ByteView part) { at += translate(part, at); },
+      [&](std::uint8_t spaces) {
+        if (space_length == 1) {
+          std::memcpy(at, &eight_spaces, sizeof eight_spaces);
+          at += spaces;
+          return;
+        }
+        for (std::uint8_t k = 0; k < spaces; ++k) {
+          std::memcpy(at, space, space_length);
+          at += space_length;
+        }
+      });
+  return static_cast<std::size_t>(at - out);
 }
 
 ByteView PcLineFilter::translate(RunContext& run, ByteView line, ProgressTicker* ticker) {

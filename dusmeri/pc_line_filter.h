@@ -50,9 +50,22 @@ class PcLineFilter final : public LineTranslator {
   bool recodes_runs() const override { return true; }
   std::size_t recodable(ByteView ahead) override;
   ByteView recode_run(ByteView lines) override;
+  /// As recode_run, but each part between TABs translated where it goes in
+  /// the output, and the spaces put in after it as the table translates them.
+  std::size_t translate_run(const TranslationCache& table, ByteView lines,
+                            std::uint8_t* out) override;
 
  private:
+  /// Walks the recoded run `in`: `part` for the bytes up to each TAB and
+  /// after the last, `spaces` for each TAB with the spaces it becomes.
+  template <typename Part, typename Spaces>
+  void expand_run(ByteView in, bool inner_recodes, Part part, Spaces spaces) const;
   ByteView filter(RunContext& run, ByteView text, ProgressTicker* ticker, bool line_ends);
+  /// recodable()'s TABs from the first, at `first_tab`, into run_tabs_:
+  /// returns the place the run ends before, at a TAB whose spaces would pass
+  /// the bytes of `ahead`, or at an ESC (a byte from 128 up where `high`), or
+  /// at the end.
+  std::size_t tab_stops(ByteView ahead, std::size_t first_tab, bool high);
   void watch_for_utf8(ByteView text, bool line_ends);
 
   std::unique_ptr<LineTranslator> inner_;
@@ -83,6 +96,8 @@ class PcLineFilter final : public LineTranslator {
   std::vector<RunTab> run_tabs_;
   std::size_t tab_extra_ = 0;
   ByteString expanded_;
+  /// The bit maps of tab_marks over what tab_stops() looks at.
+  std::vector<std::uint64_t> marks_;
 };
 
 }  // namespace dusmeri

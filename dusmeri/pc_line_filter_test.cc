@@ -31,10 +31,12 @@ class RecordingFiles final : public platform::TextStreams {
   int write_stdout_text(const std::string&) override { return 0; }
 };
 
-// Passes everything on, and counts the TABs in the runs of lines recoded.
+// Passes everything on, and counts the TABs in the runs of lines recoded. With
+// `by_recoding`, a run goes through recode_run and then the table, as for a
+// translation that puts nothing straight into the output.
 class RunWatch final : public LineTranslator {
  public:
-  explicit RunWatch(LineTranslator& inner) : inner_(inner) {}
+  RunWatch(LineTranslator& inner, bool by_recoding) : inner_(inner), by_recoding_(by_recoding) {}
   ByteView translate(RunContext& run, ByteView line, ProgressTicker* ticker) override {
     return inner_.translate(run, line, ticker);
   }
@@ -49,11 +51,18 @@ class RunWatch final : public LineTranslator {
     run_tabs += static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\t'));
     return inner_.recode_run(lines);
   }
+  std::size_t translate_run(const TranslationCache& table, ByteView lines,
+                            std::uint8_t* out) override {
+    if (by_recoding_) return LineTranslator::translate_run(table, lines, out);
+    run_tabs += static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\t'));
+    return inner_.translate_run(table, lines, out);
+  }
 
   std::size_t run_tabs = 0;
 
  private:
   LineTranslator& inner_;
+  bool by_recoding_;
 };
 
 struct Converted {
@@ -66,9 +75,10 @@ struct Converted {
 
 // The file converted as dusmeri's command line converts it with `options`
 // ("-u", or a long option and its value as "--charset=graphics"), by runs of
-// lines where the loop takes them, or line by line.
+// lines where the loop takes them (through recode_run where `by_recoding`), or
+// line by line.
 Converted convert(const ByteString& text, const std::vector<std::string>& options, bool by_runs,
-                  std::size_t block_bytes = std::size_t{64} * 1024) {
+                  std::size_t block_bytes = std::size_t{64} * 1024, bool by_recoding = false) {
   platform::FakePlatform os;
   os.add_file("IN.TXT", text);
   RecordingFiles files;
@@ -87,7 +97,7 @@ Converted convert(const ByteString& text, const std::vector<std::string>& option
     }
   }
   FileSetup setup = program->setup(file);
-  RunWatch watch(*setup.translator);
+  RunWatch watch(*setup.translator, by_recoding);
   LineByLine line_by_line(*setup.translator);
   LineTranslator& translator =
       by_runs ? static_cast<LineTranslator&>(watch) : static_cast<LineTranslator&>(line_by_line);
@@ -227,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
                 repeated("\xE2\x94\x80" + ByteString(15, '\t') + "\xC3\xA9\n", 100),
                 {"-u"},
                 ""},
+        // A TAB's line starts, and the TAB before it lies, more than one 64-byte
+        // word of the run before the TAB's own word.
+        TabCase{"TABs far into long lines",
+                repeated(ByteString(150, 'a') + "\t" + ByteString(140, 'b') + "\t\x01x\tc\r\n", 8),
+                {},
+                repeated(ByteString(150, 'A') + ByteString(2, ' ') + ByteString(140, 'B') +
+                             ByteString(4, ' ') + "X" + ByteString(7, ' ') + "C\r",
+                         8)},
+        TabCase{
+            "TABs far into long lines of UTF-8",
+            repeated(repeated("\xC3\xA9", 100) + "\t" + repeated("\xE2\x94\x80", 70) + "\tx\n", 8),
+            {"-u"},
+            ""},
         TabCase{"another character set", repeated("a\tB\r\n", 30), {"--charset=graphics"}, ""},
         // The inner translation counts columns in the filtered line.
         TabCase{"invalid UTF-8 after TAB lines names the column after the TAB",
@@ -260,6 +283,7 @@ TEST(PcLineFilter, RandomTabLinesReadAsTheLinesOneByOne) {
   const char* const common[] = {"abc ", "q", "\t", "\r\n"};
   std::mt19937 rng(9437);
   std::size_t run_tabs = 0;
+  std::size_t recoded_tabs = 0;
   for (int round = 0; round < 80; ++round) {
     ByteString text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
     const std::size_t count = 1 + rng() % 4000;
@@ -278,10 +302,16 @@ TEST(PcLineFilter, RandomTabLinesReadAsTheLinesOneByOne) {
       EXPECT_EQ(runs.out, lines.out);
       EXPECT_EQ(runs.failure, lines.failure);
       EXPECT_EQ(runs.warnings, lines.warnings);
+      const Converted recoded = convert(text, options, true, std::size_t{64} * 1024, true);
+      EXPECT_EQ(recoded.out, lines.out);
+      EXPECT_EQ(recoded.failure, lines.failure);
+      EXPECT_EQ(recoded.warnings, lines.warnings);
       run_tabs += runs.run_tabs;
+      recoded_tabs += recoded.run_tabs;
     }
   }
   EXPECT_GT(run_tabs, 0u);
+  EXPECT_GT(recoded_tabs, 0u);
 }
 
 }  // namespace
