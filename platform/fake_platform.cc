@@ -170,7 +170,10 @@ IoResult FakePlatform::read(FileHandle h, std::uint8_t* buffer, std::size_t size
   if (o.position >= f.read_fails_after) return {0, f.read_error};
   std::size_t n = std::min({size, f.read_chunk, f.data.size() - std::min(o.position, f.data.size()),
                             f.read_fails_after - o.position});
-  if (n > 0) f.data.copy(reinterpret_cast<char*>(buffer), n, o.position);
+  // The compiler's own loop of 16-byte moves: the library's copy, with wider
+  // stores, measures slower here, where the reader's scan loads the bytes
+  // again at once.
+  std::copy_n(f.data.begin() + static_cast<std::ptrdiff_t>(o.position), n, buffer);
   o.position += n;
   return {n, DosError::none};
 }
