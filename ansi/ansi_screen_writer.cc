@@ -209,12 +209,26 @@ void AnsiScreenWriter::write_row(std::span<const CbmCell> row, CbmCharset set, B
     current_ = {};
     started_ = true;
   }
+  // After a row that filled the PC's width, terminals differ on where the
+  // cursor is: DOS has moved it to the next row, a VT100-like terminal holds it
+  // at the last column until a glyph comes. A cursor move or CR LF there would
+  // land apart on the two, so such a row starts with a glyph, a blank on black
+  // where it starts untouched (or is empty).
+  const bool after_full_row = started_ && !line_open_ && rows_ > 0;
   if (line_open_) out += "\r\n";
   pc_cells(row, set);
   int end = static_cast<int>(cells_.size());
   while (end > 0 && cells_[static_cast<std::size_t>(end - 1)].untouched()) --end;
+  if (after_full_row && (end == 0 || cells_.front().untouched())) {
+    set_attributes({current_.fg, 0}, false, out);
+    out += ' ';
+  }
   for (int col = 0; col < end;) {
     const PcCell& cell = cells_[static_cast<std::size_t>(col)];
+    if (after_full_row && col == 0 && cell.untouched()) {
+      ++col;  // written above
+      continue;
+    }
     if (cell.untouched()) {
       // A run the PC leaves black: blanks on black, or the cursor moved over it.
       int run = 0;

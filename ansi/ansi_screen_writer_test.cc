@@ -114,6 +114,37 @@ TEST(AnsiScreenWriter, AFullRowWrapsByItselfAndFitSplitsTheBlocks) {
   EXPECT_EQ(text, want);
 }
 
+// After a full row, DOS has the cursor on the next row and a VT100-like
+// terminal keeps it at column 80 until a glyph comes: a cursor move or a CR LF
+// there would put what follows in different places, so the next row starts
+// with a glyph, a blank where it starts on black.
+TEST(AnsiScreenWriter, ARowAfterAFullRowStartsWithAGlyph) {
+  // ▄ (162) shows in both halves of its two PC cells.
+  const std::vector<CbmCell> full(40, glyph(162, kWhite));
+  const CbmCell blank{};
+  std::vector<CbmCell> indented(5, blank);
+  indented.push_back(glyph('Y', kWhite));
+  ByteString blocks;
+  for (int i = 0; i < 80; ++i) blocks += '\xdc';
+  struct Case {
+    const char* what;
+    std::vector<std::vector<CbmCell>> rows;
+    ByteString text;
+  };
+  const std::vector<Case> cases = {
+      {"a row that starts on black", {full, indented}, "\x1b[1m" + blocks + " \x1b[9Cy\x1b[0m"},
+      {"an empty row, then a row",
+       {full, {}, {glyph('Z', kWhite)}},
+       "\x1b[1m" + blocks + " \r\nz\x1b[0m"},
+      {"a row that starts with a glyph",
+       {full, {glyph('Y', kWhite)}},
+       "\x1b[1m" + blocks + "y\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(written(c.rows, options(kBlack, true))), c.text) << c.what;
+  }
+}
+
 TEST(AnsiScreenWriter, TheSauceRecordSaysWhatThePcNeeds) {
   const ByteString plain = written({{glyph('A', kWhite)}, {glyph('B', kWhite)}}, options());
   const ScreenFile file = split_screen_file(plain);

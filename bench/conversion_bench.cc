@@ -576,6 +576,7 @@ BENCHMARK_CAPTURE(BM_AsciiRun, avx2, KernelLevel::avx2);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, scalar, KernelLevel::scalar);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, sse2, KernelLevel::sse2);
 BENCHMARK_CAPTURE(BM_ReadCp437Forms, avx2, KernelLevel::avx2);
+BENCHMARK_CAPTURE(BM_ReadCp437Forms, avx512, KernelLevel::avx512);
 
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateLines)->Unit(benchmark::kMillisecond);

@@ -72,13 +72,14 @@ std::size_t read_cp437_forms(const std::uint8_t* p, std::size_t n, std::uint8_t*
 /// 128-bit and 256-bit forms of the scans (stop_bits, ascii_run, first_break)
 /// and of the UTF-8 reading (read_cp437_forms); the translation of every form
 /// is the scalar table look-up, which measures faster than the vector
-/// translations tried.
-enum class KernelLevel { scalar, sse2, avx2 };
+/// translations tried. `avx512` (AVX-512 BW, VL, VBMI and VBMI2) reads UTF-8
+/// 64 bytes at a time with no step per character, and has the 256-bit scans.
+enum class KernelLevel { scalar, sse2, avx2, avx512 };
 
 /// The best form that both this build and the processor have; every level
 /// below it is there too.
 KernelLevel best_kernel_level();
-/// "scalar", "sse2" or "avx2".
+/// "scalar", "sse2", "avx2" or "avx512".
 const char* kernel_level_name(KernelLevel level);
 
 /// stop_bits, ascii_run, first_break, translate_bytes and read_cp437_forms in

@@ -19,7 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::vector<KernelLevel> levels() {
   std::vector<KernelLevel> out;
-  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
+  for (const KernelLevel level :
+       {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512}) {
     if (level <= best_kernel_level()) out.push_back(level);
   }
   return out;
@@ -146,9 +147,10 @@ TEST(ReadCp437Forms, EveryFormAtEveryPlaceOfAChunk) {
   // A chunk of good forms before the form, so that it lands after a form too.
   const Bytes box = bytes_of("\xE2\x95\x90");
   // Each form at the places where a 3-byte form straddles the end of a
-  // chunk of 16 or 32 bytes and one inside; every ninth at many more.
-  const std::vector<std::size_t> some = {1, 14, 30, 31};
-  const std::vector<std::size_t> many = {0, 1, 13, 14, 15, 16, 29, 30, 31, 32, 33, 47, 62, 63};
+  // chunk of 16, 32 or 64 bytes and one inside; every ninth at many more.
+  const std::vector<std::size_t> some = {1, 14, 30, 31, 62, 63};
+  const std::vector<std::size_t> many = {0,  1,  13, 14, 15, 16, 29, 30,  31,
+                                         32, 33, 47, 61, 62, 63, 64, 126, 127};
   for (std::size_t f = 0; f < forms.size(); ++f) {
     const Bytes& form = forms[f];
     for (const std::size_t place : f % 9 == 0 ? many : some) {
@@ -181,7 +183,7 @@ TEST(ReadCp437Forms, StopsAtEveryPlaceAndEveryCut) {
   const std::vector<Bytes> good = good_forms();
   Bytes text;
   std::mt19937 rng(437);
-  while (text.size() < 160) {
+  while (text.size() < 200) {
     if (rng() % 3 == 0) {
       const Bytes& g = good[rng() % good.size()];
       text.insert(text.end(), g.begin(), g.end());

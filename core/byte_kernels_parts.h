@@ -43,6 +43,27 @@ const KernelSet* scalar_kernel_set();
 const KernelSet* sse2_kernel_set();
 const KernelSet* avx2_kernel_set();
 
+/// The table of read_cp437_forms in pages of 64 entries, for look-ups in
+/// vector registers. A form's page is found by its page key: the low seven
+/// bits of a 2-byte form's lead (keys 0x42 to 0x5F), or of an E2 form's second
+/// byte (keys 0 to 63); within the page, its entry by the payload bits of the
+/// form's last byte. Page 0 is all zeros, and every key whose 64 entries are
+/// all 0 (no character of code page 437) goes to it. Page g is one of the
+/// pair g / 2, looked up together as 128 entries: `page_code` holds the pair
+/// in bits 0 to 2 and which of the two in bit 6.
+inline constexpr std::size_t kFormPages = 14;
+struct FormPages {
+  std::uint8_t page_code[128];
+  std::uint8_t entry[kFormPages][64];
+};
+/// read_cp437_forms with the table in pages too.
+using FormsByPagesFn = std::size_t (*)(const FormPages& pages, const std::uint8_t* forms,
+                                       const std::uint8_t* p, std::size_t n, std::uint8_t* out,
+                                       std::size_t& written);
+/// The 512-bit UTF-8 reading (AVX-512 BW, VBMI, VBMI2); nullptr where that
+/// file was compiled without them.
+FormsByPagesFn avx512_read_forms_kernel();
+
 namespace {
 
 constexpr std::uint8_t kCr = 13;

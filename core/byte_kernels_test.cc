@@ -21,7 +21,8 @@ using Translate = std::function<ByteString(std::uint8_t)>;
 // Every form that this build and this processor have, the scalar one first.
 std::vector<KernelLevel> levels() {
   std::vector<KernelLevel> out;
-  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
+  for (const KernelLevel level :
+       {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512}) {
     if (level <= best_kernel_level()) out.push_back(level);
   }
   return out;

@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < n; ++i) want += results_of(table)[in[i]];
 
   const TranslationCache& cache = cache_of(table);
-  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
+  for (const KernelLevel level :
+       {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512}) {
     if (level > best_kernel_level()) break;
     std::vector<std::uint64_t> bits((n + 63) / 64, ~std::uint64_t{0});
     std::vector<std::uint64_t> crs(bits.size(), ~std::uint64_t{0});

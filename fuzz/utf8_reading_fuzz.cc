@@ -101,7 +101,8 @@ void check_forms_kernels(ByteView line, std::size_t from) {
   const auto in = std::make_unique<std::uint8_t[]>(text.size() + 1);
   for (std::size_t i = 0; i < text.size(); ++i) in[i] = static_cast<std::uint8_t>(text[i]);
   const auto out = std::make_unique<std::uint8_t[]>(text.size() + kFormsSlack);
-  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
+  for (const KernelLevel level :
+       {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512}) {
     if (level > best_kernel_level()) break;
     std::size_t written = 0;
     const std::size_t taken = read_cp437_forms_at(level, in.get(), text.size(), out.get(), written);

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "chars/cbm_codes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cbm_screen {
 namespace {
 
 using namespace cbm_code;
-
-// A logical line is at most this many physical rows.
-constexpr int kMaxLineRows = 2;
 
 // For each byte, 1 when printing it only puts its screen code under the cursor:
 // the printable codes but the quote, which may change the mode.
@@ -23,11 +26,93 @@ constexpr std::array<std::uint8_t, 256> kPlainBytes = [] {
   return plain;
 }();
 
+// For each byte, the colour it chooses, or kNoColour.
+constexpr std::uint8_t kNoColour = 0xFF;
+constexpr std::array<std::uint8_t, 256> kColourOf = [] {
+  std::array<std::uint8_t, 256> colours{};
+  for (int k = 0; k < 256; ++k) {
+    const auto colour = cbm_palette::colour_of_code(static_cast<std::uint8_t>(k));
+    colours[k] = colour ? static_cast<std::uint8_t>(*colour) : kNoColour;
+  }
+  return colours;
+}();
+
+// What print(span) does with a byte before it takes the editor's whole path.
+enum class ByteKind : std::uint8_t { plain, colour, reverse_on, reverse_off, line_end, other };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (int k = 0; k < 256; ++k) {
+    kinds[k] = kPlainBytes[k] != 0                   ? ByteKind::plain
+               : kColourOf[k] != kNoColour           ? ByteKind::colour
+               : k == kReverseOn                     ? ByteKind::reverse_on
+               : k == kReverseOff                    ? ByteKind::reverse_off
+               : k == kReturn || k == kShiftedReturn ? ByteKind::line_end
+                                                     : ByteKind::other;
+  }
+  return kinds;
+}();
+
+#if !defined(__SSE2__)
 constexpr std::array<std::uint8_t, 256> kScreenCodes = [] {
   std::array<std::uint8_t, 256> codes{};
   for (int k = 0; k < 256; ++k) codes[k] = screen_code_of(static_cast<std::uint8_t>(k));
   return codes;
 }();
+#endif
+
+#if defined(__SSE2__)
+// Bit i set where byte i of `bytes` is no plain byte (kPlainBytes): a control
+// code, the bits 5 and 6 of which are both clear, or the quote.
+std::uint64_t non_plain_bytes(__m128i bytes) {
+  const __m128i controls =
+      _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)), _mm_setzero_si128());
+  const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kQuote));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(controls, quotes)));
+}
+
+// The screen codes of 16 plain bytes (kScreenCodes): each byte less 0, 32,
+// 64, 128 or 161, by its range. What others give does not matter. By bits 7, 6
+// and 5 of the byte: 32-63 (001) less 0, 64-95 (010) less 64, 96-127 (011)
+// less 32; 160-191 (101) less 64, 192-254 (11x) less 128; 255 less 161.
+__m128i screen_codes(__m128i bytes) {
+  const __m128i bit6 = _mm_and_si128(bytes, _mm_set1_epi8(0x40));
+  const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+  const __m128i bits65 =
+      _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x60)), _mm_set1_epi8(0x60));
+  // Bit 6's 64, then 64 more from 128 up, or 32 back below it where bit 5 is set too.
+  const __m128i more =
+      _mm_or_si128(_mm_and_si128(high, _mm_set1_epi8(64)),
+                   _mm_andnot_si128(high, _mm_and_si128(bits65, _mm_set1_epi8(-32))));
+  const __m128i last = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1)), _mm_set1_epi8(33));
+  return _mm_sub_epi8(bytes, _mm_add_epi8(_mm_add_epi8(bit6, more), last));
+}
+
+// Bytes that say which bytes of a stride's cells a run puts: for a run of n
+// cells, the 64 bytes from kKeptBytes + 64 - 2 * n, all ones for the first n
+// cells and zero for the rest.
+alignas(64) constexpr std::array<std::uint8_t, 128> kKeptBytes = [] {
+  std::array<std::uint8_t, 128> bytes{};
+  for (std::size_t i = 0; i < 64; ++i) bytes[i] = 0xFF;
+  return bytes;
+}();
+
+// Stores 16 cells, `codes` in `colours`, at `out`: each where the two bytes
+// of `kept` (32 bytes, as kKeptBytes has them) for it are ones, and the cell
+// there was elsewhere.
+void put_cells(CbmCell* out, __m128i codes, __m128i colours, const std::uint8_t* kept) {
+  const auto blend = [](const std::uint8_t* mask, __m128i fresh, __m128i old) {
+    const __m128i ones = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+    return _mm_or_si128(_mm_and_si128(ones, fresh), _mm_andnot_si128(ones, old));
+  };
+  auto* cells = reinterpret_cast<__m128i*>(out);
+  const __m128i low = blend(kept, _mm_unpacklo_epi8(codes, colours), _mm_loadu_si128(cells));
+  const __m128i high =
+      blend(kept + 16, _mm_unpackhi_epi8(codes, colours), _mm_loadu_si128(cells + 1));
+  _mm_storeu_si128(cells, low);
+  _mm_storeu_si128(cells + 1, high);
+}
+#endif
 
 // The reverse glyph a control code shows as in quote or insert mode: codes
 // 0-31 as the reverse of screen codes 0-31, codes 128-159 as that of 64-95.
@@ -41,8 +126,9 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
     : width_(shape.width),
       rows_(shape.rows),
       observer_(observer),
-      cells_(static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.rows),
-             Cell{Cell::kBlankCode, static_cast<std::uint8_t>(shape.text_colour)}),
+      cells_(
+          static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.rows) + kRunSlack,
+          Cell{Cell::kBlankCode, static_cast<std::uint8_t>(shape.text_colour)}),
       slots_(static_cast<std::size_t>(shape.rows)),
       cleared_row_(static_cast<std::size_t>(shape.width),
                    Cell{Cell::kBlankCode, static_cast<std::uint8_t>(shape.text_colour)}),
@@ -52,24 +138,81 @@ Screen::Screen(const ScreenShape& shape, ScrollObserver* observer)
   for (int i = 0; i < rows_; ++i) slots_[static_cast<std::size_t>(i)].storage = i;
 }
 
-void Screen::print(std::span<const std::uint8_t> bytes) {
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // A run of plain printable bytes that stays inside the cursor's row goes
-    // straight into the cells; everything else takes the editor's whole path.
-    if (inserts_ == 0 && i < n && column_ + 1 < width_ && kPlainBytes[bytes[i]]) {
-      Cell* cells = row_cells(row_);
-      const auto reverse = static_cast<std::uint8_t>(reverse_ ? 0x80 : 0);
-      const auto colour = static_cast<std::uint8_t>(colour_);
-      while (i < n && column_ + 1 < width_ && kPlainBytes[bytes[i]]) {
-        cells[column_++] =
-            Cell{static_cast<std::uint8_t>(kScreenCodes[bytes[i]] | reverse), colour};
-        ++i;
-      }
-    }
-    if (i < n) print(bytes[i++]);
+[[gnu::always_inline]] inline int Screen::put_plain(const std::uint8_t* p, Cell* cells,
+                                                    int room) const {
+  const auto reverse = static_cast<std::uint8_t>(reverse_ ? 0x80 : 0);
+  const auto colour = static_cast<std::uint8_t>(colour_);
+#if defined(__SSE2__)
+  // The cells of all 32 bytes are made together and stored over the cells
+  // there were, those past the run stored back as they were.
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const std::uint64_t stops = non_plain_bytes(first) | non_plain_bytes(second) << 16 | 1ULL << 32;
+  const int n = std::min(std::countr_zero(stops), room);
+  const __m128i reverse_bits = _mm_set1_epi8(static_cast<char>(reverse));
+  const __m128i colours = _mm_set1_epi8(static_cast<char>(colour));
+  const std::uint8_t* kept = kKeptBytes.data() + (64 - 2 * static_cast<std::ptrdiff_t>(n));
+  put_cells(cells, _mm_or_si128(screen_codes(first), reverse_bits), colours, kept);
+  put_cells(cells + 16, _mm_or_si128(screen_codes(second), reverse_bits), colours, kept + 32);
+  return n;
+#else
+  const int most = std::min(room, kStride);
+  int n = 0;
+  for (; n < most && kPlainBytes[p[n]] != 0; ++n) {
+    cells[n] = Cell{static_cast<std::uint8_t>(kScreenCodes[p[n]] | reverse), colour};
   }
+  return n;
+#endif
+}
+
+void Screen::print(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  // While a whole stride of bytes is left: the plain printable bytes go
+  // straight into the cursor's row, as many as there are up to its end, and
+  // the byte they stop at is looked at once. Codes that only set the colour or
+  // reverse mode outside quote mode, and CR, are done here; everything else,
+  // and every byte while inserts are pending, takes the editor's whole path.
+  // The cursor's row is drawn on at once after anything that may move it.
+  Cell* row = row_cells(row_);
+  while (end - p >= kStride) {
+    if (inserts_ > 0) {
+      print(*p++);
+      row = row_cells(row_);
+      continue;
+    }
+    const int put = put_plain(p, row + column_, width_ - column_);
+    p += put;
+    column_ += put;
+    if (column_ == width_) {
+      end_of_row();
+      row = row_cells(row_);
+      continue;
+    }
+    if (put == kStride) continue;
+    const std::uint8_t byte = *p++;
+    switch (kByteKinds[byte]) {
+      case ByteKind::colour:
+        if (quote_) break;
+        colour_ = kColourOf[byte];
+        continue;
+      case ByteKind::reverse_on:
+      case ByteKind::reverse_off:
+        if (quote_) break;
+        reverse_ = kByteKinds[byte] == ByteKind::reverse_on;
+        continue;
+      case ByteKind::line_end:
+        new_line();
+        row = row_cells(row_);
+        continue;
+      case ByteKind::plain:
+      case ByteKind::other:
+        break;
+    }
+    print(byte);
+    row = row_cells(row_);
+  }
+  while (p != end) print(*p++);
 }
 
 // The editor's order of tests, which decides what a control code does while
@@ -106,8 +249,8 @@ void Screen::put_quoted(std::uint8_t control) {
 }
 
 void Screen::act(std::uint8_t control) {
-  if (const auto colour = cbm_palette::colour_of_code(control)) {
-    colour_ = *colour;
+  if (kColourOf[control] != kNoColour) {
+    colour_ = kColourOf[control];
     return;
   }
   switch (control) {
@@ -163,16 +306,11 @@ void Screen::act(std::uint8_t control) {
   }
 }
 
-Screen::Slot& Screen::live_slot(int row) {
-  ++edits_;
-  Slot& s = slots_[ring_index(row)];
-  if (s.epoch != epoch_) {
-    std::copy(cleared_row_.begin(), cleared_row_.end(),
-              cells_.begin() + static_cast<std::ptrdiff_t>(s.storage) * width_);
-    s.continues = false;
-    s.epoch = epoch_;
-  }
-  return s;
+void Screen::renew(Slot& s) {
+  std::copy(cleared_row_.begin(), cleared_row_.end(),
+            cells_.begin() + static_cast<std::ptrdiff_t>(s.storage) * width_);
+  s.continues = false;
+  s.epoch = epoch_;
 }
 
 void Screen::clear_screen() {
@@ -186,20 +324,14 @@ void Screen::clear_screen() {
   row_ = column_ = 0;
 }
 
-int Screen::line_start(int row) const {
-  while (row > 0 && continues(row)) --row;
-  return row;
-}
-
-int Screen::line_rows(int start) const {
-  int n = 1;
-  while (start + n < rows_ && continues(start + n)) ++n;
-  return n;
-}
-
 void Screen::blank_cells(Cell* cells, int colour) {
   ++edits_;
-  std::fill(cells, cells + width_, Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour)});
+  // Four cells a store (a plain fill of two-byte cells compiles poorly).
+  const Cell blank{Cell::kBlankCode, static_cast<std::uint8_t>(colour)};
+  std::array<Cell, 4> four{blank, blank, blank, blank};
+  int i = 0;
+  for (; i + 4 <= width_; i += 4) std::memcpy(cells + i, four.data(), sizeof four);
+  for (; i < width_; ++i) cells[i] = blank;
 }
 
 int Screen::scroll_up() {
@@ -250,7 +382,10 @@ void Screen::link_row_below() {
 
 void Screen::put(std::uint8_t code) {
   row_cells(row_)[column_] = Cell{code, static_cast<std::uint8_t>(colour_)};
-  if (++column_ < width_) return;
+  if (++column_ == width_) end_of_row();
+}
+
+void Screen::end_of_row() {
   column_ = 0;
   const int start = line_start(row_);
   const int rows = line_rows(start);
@@ -294,11 +429,26 @@ void Screen::delete_left() {
     row_cells(row_)[column_] = Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
     return;
   }
-  const int end = line_rows(start) * width_;
-  for (int i = offset; i < end; ++i) at_offset(start, i - 1) = at_offset(start, i);
-  at_offset(start, end - 1) = Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  // The cells from the cursor to the line's end move back one, row by row,
+  // each row's last cell taken from the start of the next.
+  const int rows = line_rows(start);
+  const std::array<Cell*, kMaxLineRows> cells = line_cells(start, rows);
+  const int first = (offset - 1) / width_;
+  for (int r = first; r < rows; ++r) {
+    Cell* row = cells[static_cast<std::size_t>(r)];
+    const int from = r == first ? (offset - 1) % width_ : 0;
+    std::copy(row + from + 1, row + width_, row + from);
+    row[width_ - 1] = r + 1 < rows ? cells[static_cast<std::size_t>(r) + 1][0]
+                                   : Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  }
   row_ = start + (offset - 1) / width_;
   column_ = (offset - 1) % width_;
+}
+
+std::array<Cell*, Screen::kMaxLineRows> Screen::line_cells(int start, int rows) {
+  std::array<Cell*, kMaxLineRows> cells{};
+  for (int r = 0; r < rows; ++r) cells[static_cast<std::size_t>(r)] = row_cells(start + r);
+  return cells;
 }
 
 void Screen::insert_space() {
@@ -309,15 +459,24 @@ void Screen::insert_space() {
   // The line grows by a row when its last cell holds something (a plain space
   // is nothing) or the cursor is on that cell; a line of two rows cannot grow,
   // and then INST does nothing.
-  if (at_offset(start, last).code != Cell::kBlankCode || offset == last) {
+  if (row(start + rows - 1)[static_cast<std::size_t>(width_) - 1].code != Cell::kBlankCode ||
+      offset == last) {
     if (rows >= kMaxLineRows) return;
     // A scroll at the bottom moves the line (and the cursor) up.
     start -= start + rows - 1 - open_row_below(start + rows - 1);
     ++rows;
   }
-  const int end = rows * width_;
-  for (int i = end - 1; i > offset; --i) at_offset(start, i) = at_offset(start, i - 1);
-  at_offset(start, offset) = Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  // The cells from the cursor to the line's end move on one, row by row from
+  // the last, each row's first cell taken from the end of the row before.
+  const std::array<Cell*, kMaxLineRows> cells = line_cells(start, rows);
+  const int first = offset / width_;
+  for (int r = rows - 1; r >= first; --r) {
+    Cell* row = cells[static_cast<std::size_t>(r)];
+    const int from = r == first ? offset % width_ : 0;
+    std::copy_backward(row + from, row + width_ - 1, row + width_);
+    row[from] = r > first ? cells[static_cast<std::size_t>(r) - 1][width_ - 1]
+                          : Cell{Cell::kBlankCode, static_cast<std::uint8_t>(colour_)};
+  }
   ++inserts_;
 }
 

@@ -8,6 +8,7 @@
 // screen editor as its KERNAL has them. Renderers read the cells; they never see
 // the bytes.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -73,7 +74,7 @@ class Screen {
   /// Whether row `row` continues the logical line of the row above it.
   bool continues(int row) const {
     const Slot& s = slot(row);
-    return s.epoch == epoch_ && s.continues;
+    return (s.epoch == epoch_) & s.continues;
   }
 
   int cursor_row() const { return row_; }
@@ -89,6 +90,8 @@ class Screen {
   std::uint64_t edits() const { return edits_; }
 
  private:
+  /// A logical line is at most this many physical rows.
+  static constexpr int kMaxLineRows = 2;
   /// Where a physical row's cells are, and its link. A slot whose epoch is not
   /// the screen's was cleared since it was last drawn on: it is blank in the
   /// colour of the last clear and starts a line.
@@ -103,26 +106,51 @@ class Screen {
     return static_cast<std::size_t>(i >= rows_ ? i - rows_ : i);
   }
   /// Row `row`'s slot, blanked first if a clear left it so, to be drawn on.
-  Slot& live_slot(int row);
+  Slot& live_slot(int row) {
+    ++edits_;
+    Slot& s = slots_[ring_index(row)];
+    if (s.epoch != epoch_) renew(s);
+    return s;
+  }
+  /// Blanks a slot a clear left, in the colour of that clear, as a line of its
+  /// own.
+  void renew(Slot& s);
   Cell* row_cells(int row) {
     return cells_.data() + static_cast<std::size_t>(live_slot(row).storage) * width_;
   }
   void set_continues(int row, bool value) { live_slot(row).continues = value; }
 
+  /// The bytes print(span) takes at a time.
+  static constexpr int kStride = 32;
+  /// Puts the plain printable bytes from `p` on (kPlainBytes), at most `room`
+  /// and kStride of them, into `cells` in the colour and reverse mode;
+  /// returns how many. kStride bytes from `p` must be there to read, and room
+  /// for kStride cells from `cells` (those past the run are stored back as
+  /// they were).
+  int put_plain(const std::uint8_t* p, Cell* cells, int room) const;
   void act(std::uint8_t control);
   /// A control code shown as its reverse glyph (quote mode, pending inserts).
   void put_quoted(std::uint8_t control);
   /// Puts screen code `code` under the cursor and moves it on; past the end of
   /// a one-row line the row below is linked to it.
   void put(std::uint8_t code);
+  /// Moves the cursor on from past the last cell of its row: into the line's
+  /// next row, or a row below linked to a one-row line, or the next line.
+  void end_of_row();
   void new_line();
   void cursor_down();
   void delete_left();
   void insert_space();
   void clear_screen();
   /// The first row of the logical line that holds `row`, and its number of rows.
-  int line_start(int row) const;
-  int line_rows(int start) const;
+  /// (A line has at most two rows, and the top row starts one.)
+  int line_start(int row) const {
+    static_assert(kMaxLineRows == 2, "a line's start is the row itself or the one above");
+    return row - static_cast<int>(row > 0 && continues(row));
+  }
+  int line_rows(int start) const {
+    return 1 + static_cast<int>(start + 1 < rows_ && continues(start + 1));
+  }
   /// Links the row below the cursor's one-row line to it, scrolling first at
   /// the bottom; its cells stay, and the row after it starts a line of its own.
   void link_row_below();
@@ -134,14 +162,16 @@ class Screen {
   /// and moves the cursor with the rows; returns the number of rows.
   int scroll_up();
   void blank_cells(Cell* cells, int colour);
-  Cell& at_offset(int start, int offset) {
-    return row_cells(start + offset / width_)[offset % width_];
-  }
+  /// The cells of each of the `rows` rows of the line from `start`, to be
+  /// drawn on.
+  std::array<Cell*, kMaxLineRows> line_cells(int start, int rows);
 
   int width_;
   int rows_;
   ScrollObserver* observer_;
-  std::vector<Cell> cells_;  // rows_ * width_, rows in storage order
+  /// The cells past the last row's that put_plain may read and store back.
+  static constexpr std::size_t kRunSlack = kStride;
+  std::vector<Cell> cells_;  // rows_ * width_ (and kRunSlack), rows in storage order
   std::vector<Slot> slots_;  // a ring: physical row r is slot (top_ + r) % rows_
   int top_ = 0;
   std::uint64_t epoch_ = 0;        // one more at each clear

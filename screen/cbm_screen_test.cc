@@ -273,6 +273,17 @@ class Recorder final : public ScrollObserver {
   std::vector<std::string> rows;
 };
 
+// Every row that scrolls off, cell by cell, and its character set.
+class RowLog final : public ScrollObserver {
+ public:
+  void scrolled_off(std::span<const Cell> row, CbmCharset set) override {
+    rows.emplace_back(row.begin(), row.end());
+    sets.push_back(set);
+  }
+  std::vector<std::vector<Cell>> rows;
+  std::vector<CbmCharset> sets;
+};
+
 TEST(Screen, ScrollingHandsTheTopRowsOff) {
   struct Case {
     const char* name;
@@ -321,9 +332,12 @@ TEST(Screen, ScrollingHandsTheTopRowsOff) {
 }
 
 TEST(Screen, PrintingARunIsPrintingEachByte) {
-  // The real screens, and random bytes weighted towards the codes that act
-  // (quotes, inserts, reverse, moves), at both widths: the run's fast path must
-  // leave every cell, the cursor and the modes as byte after byte does.
+  // The real screens, random bytes weighted towards the codes that act
+  // (quotes, inserts, reverse, moves), and text as files have it (long runs of
+  // letters across the rows' ends, colour and reverse codes among them, in and
+  // out of quote mode), at both widths and with quote mode kept off too: the
+  // runs' fast path must leave every cell, the cursor, the modes and the rows
+  // that scrolled off as byte after byte does.
   std::vector<std::string> inputs;
   for (const auto& path : testing::corpus_screens()) inputs.push_back(testing::file_bytes(path));
   std::mt19937 rng(18);
@@ -335,28 +349,50 @@ TEST(Screen, PrintingARunIsPrintingEachByte) {
     }
     inputs.push_back(bytes);
   }
+  // Colours, reverse on and off, CR, the quote, INST and DEL, cursor moves.
+  const std::string sparse = "\x05\x1c\x9e\x1f\x90\x81\x12\x92\x0d\x0d\"\x94\x14\x11\x91\x1d\x93";
+  for (int n = 0; n < 12; ++n) {
+    std::string bytes;
+    const unsigned one_in = 8 + n * 6;  // from dense codes to long runs
+    for (int i = 0; i < 8000; ++i) {
+      const unsigned pick = rng() % 100;
+      bytes += rng() % one_in == 0 ? sparse[rng() % sparse.size()]
+               : pick < 75         ? static_cast<char>('A' + rng() % 26)
+               : pick < 90         ? ' '
+                                   : static_cast<char>(160 + rng() % 96);
+    }
+    inputs.push_back(bytes);
+  }
   for (const int width : {40, 80}) {
-    for (const std::string& bytes : inputs) {
-      ScreenShape shape;
-      shape.width = width;
-      Screen one(shape), each(shape);
-      testing::print_all(one, bytes);
-      for (const char c : bytes) each.print(static_cast<std::uint8_t>(c));
-      for (int r = 0; r < one.rows(); ++r) {
-        ASSERT_TRUE(std::equal(one.row(r).begin(), one.row(r).end(), each.row(r).begin()));
-        ASSERT_EQ(one.continues(r), each.continues(r));
+    for (const bool quotes : {true, false}) {
+      for (const std::string& bytes : inputs) {
+        ScreenShape shape;
+        shape.width = width;
+        shape.quote_mode = quotes;
+        RowLog one_log, each_log;
+        Screen one(shape, &one_log), each(shape, &each_log);
+        testing::print_all(one, bytes);
+        for (const char c : bytes) each.print(static_cast<std::uint8_t>(c));
+        for (int r = 0; r < one.rows(); ++r) {
+          ASSERT_TRUE(std::equal(one.row(r).begin(), one.row(r).end(), each.row(r).begin()));
+          ASSERT_EQ(one.continues(r), each.continues(r));
+        }
+        ASSERT_EQ(one_log.rows, each_log.rows);
+        ASSERT_EQ(one_log.sets, each_log.sets);
+        ASSERT_EQ(one.cursor_row(), each.cursor_row());
+        ASSERT_EQ(one.cursor_column(), each.cursor_column());
+        ASSERT_EQ(one.quote_mode(), each.quote_mode());
+        ASSERT_EQ(one.insert_count(), each.insert_count());
+        ASSERT_EQ(one.reverse_mode(), each.reverse_mode());
+        ASSERT_EQ(one.colour(), each.colour());
+        ASSERT_EQ(one.charset(), each.charset());
+        // What holds of every screen: the cursor on it, the top row starting a
+        // logical line, no logical line longer than two rows.
+        ASSERT_TRUE(one.cursor_row() >= 0 && one.cursor_row() < one.rows());
+        ASSERT_TRUE(one.cursor_column() >= 0 && one.cursor_column() < one.width());
+        ASSERT_FALSE(one.continues(0));
+        for (int r = 1; r < one.rows(); ++r) ASSERT_FALSE(one.continues(r) && one.continues(r - 1));
       }
-      ASSERT_EQ(one.cursor_row(), each.cursor_row());
-      ASSERT_EQ(one.cursor_column(), each.cursor_column());
-      ASSERT_EQ(one.quote_mode(), each.quote_mode());
-      ASSERT_EQ(one.insert_count(), each.insert_count());
-      ASSERT_EQ(one.reverse_mode(), each.reverse_mode());
-      // What holds of every screen: the cursor on it, the top row starting a
-      // logical line, no logical line longer than two rows.
-      ASSERT_TRUE(one.cursor_row() >= 0 && one.cursor_row() < one.rows());
-      ASSERT_TRUE(one.cursor_column() >= 0 && one.cursor_column() < one.width());
-      ASSERT_FALSE(one.continues(0));
-      for (int r = 1; r < one.rows(); ++r) ASSERT_FALSE(one.continues(r) && one.continues(r - 1));
     }
   }
 }
