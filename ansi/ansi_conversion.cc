@@ -34,6 +34,10 @@ void AnsiScreenReader::feed(ByteView bytes) {
   if (terminal_) {
     draw(text);
   } else {
+    // Room for all that is held at once: a string grown by doubling would
+    // copy it, and reach twice its size. Pages not yet written are not
+    // taken from the system.
+    if (held_.capacity() < kHeldScreenBytes) held_.reserve(kHeldScreenBytes + text.size());
     held_.append(text);
     if (held_.size() > kHeldScreenBytes) {
       // Too long to wait for the record: drawn as most screens are.

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "ansi/screen_text.h"
+#include "chars/cp437.h"
 #include "platform/shared_library.h"
 
 namespace ansi {
@@ -67,8 +68,20 @@ const IcuProperties& icu_properties() {
   return loaded;
 }
 
+// Whether `c` is one of the PC's own glyphs: code page 437's, its control
+// glyphs included. Each takes one column, as ICU has them, so that an ANSI
+// screen in code page 437 (most of them) never loads ICU, whose libraries
+// would add 2 MiB to the run.
+bool is_pc_glyph(char32_t c) {
+  if (cp437_byte_for(c) != 0) return true;
+  for (int b = 1; b < 32; ++b) {
+    if (cp437_control_glyph(static_cast<std::uint8_t>(b)) == c) return true;
+  }
+  return false;
+}
+
 int glyph_width(char32_t c) {
-  if (c < 0x300) return 1;
+  if (c < 0x300 || is_pc_glyph(c)) return 1;
   const IcuProperties& icu = icu_properties();
   if (icu.char_type == nullptr) return 1;
   const auto u = static_cast<UChar32>(c);

@@ -9,7 +9,9 @@
 3. The peak resident memory of --screen on 1 GiB streamed through a pipe,
    on a long run of cursor-downs (blank rows scrolled off) then a letter, and
    on Petmate's JSON: the corpus's file of 5 frames and one of 200 frames
-   (generated, fixed seed), each through a pipe.
+   (generated, fixed seed), each through a pipe; of --png on a full screen,
+   of --png --scroll-back on 21,800 rows of random cells (near the most rows
+   a picture holds) and of --gif --scale=16 (generated, fixed seeds).
 4. Whole-screen operations on the tallest, widest screen (--rows=1000
    --width=80): 1 MiB of clears, and of clears each after a row drawn at the
    bottom, against 1 MiB of letters on the same screen.
@@ -56,6 +58,19 @@ def ansi_screen(seed):
                 out += b"\x1b[%d;%d;%dm" % (1 if fg >= 8 else 22, 30 + fg % 8, 40 + rng.randrange(8))
             out.append(rng.choice(glyphs))
         out += b"\x1b[0m"
+    return bytes(out)
+
+
+def random_cells(seed, count):
+    """`count` cells of CBM text, each a random colour, reverse or not, and a
+    random printable code (no quote, so that quote mode never starts), after
+    a switch to the text set: rows that neither repeat nor pack small."""
+    rng = random.Random(seed)
+    colours = [5, 28, 30, 31, 144, 156, 158, 159, 129, 149, 150, 151, 152, 153, 154, 155]
+    printable = [c for c in list(range(32, 128)) + list(range(160, 256)) if c != 34]
+    out = bytearray([14])
+    for _ in range(count):
+        out += bytes((rng.choice(colours), rng.choice((18, 146)), rng.choice(printable)))
     return bytes(out)
 
 
@@ -188,6 +203,27 @@ def main():
             rss = peak_rss_kib([kelvaro, "--screen", "--frame=2", "-", "-"], path,
                                os.path.getsize(path), work)
             print(f"Peak memory of --screen on Petmate's JSON of {name}: {rss} KiB   target < "
+                  f"{TARGET_PEAK_KIB}: {verdict(0 < rss < TARGET_PEAK_KIB)}")
+        # Pictures: the glyphs are built in, a picture is drawn and compressed a
+        # line at a time, the rows --scroll-back keeps are packed (and past
+        # 64 KiB go to a temporary file), a GIF frame goes to giflib a line
+        # at a time.
+        rows = os.path.join(work, "rows.seq")
+        with open(rows, "wb") as f:
+            f.write(random_cells(6502, 21800 * 40))
+        glyphs = os.path.join(work, "glyphs.seq")
+        with open(glyphs, "wb") as f:
+            f.write(random_cells(6503, 1000))
+        pictures = (
+            ("--png of a full screen (bart.seq)", ["--png"],
+             os.path.join(ROOT, "tests/corpus/cbm/bart.seq")),
+            ("--png --scroll-back --scale=1 of 21,800 rows of random cells",
+             ["--png", "--scroll-back", "--scale=1"], rows),
+            ("--gif --scale=16 of a screen of random cells", ["--gif", "--scale=16"], glyphs),
+        )
+        for name, options, path in pictures:
+            rss = peak_rss_kib([kelvaro] + options + ["-", "-"], path, os.path.getsize(path), work)
+            print(f"Peak memory of {name}: {rss} KiB   target < "
                   f"{TARGET_PEAK_KIB}: {verdict(0 < rss < TARGET_PEAK_KIB)}")
 
         # A clear costs the rows used since the last one, not the whole screen.

@@ -88,6 +88,9 @@ class GifAnimation final : public StreamTranslator {
     const cbm_screen::PictureSize size =
         cbm_screen::picture_size(screen_->width(), screen_->rows(), style_);
     gif_.emplace(static_cast<int>(size.width), static_cast<int>(size.height));
+    if (has_sink()) {
+      gif_->set_sink([this](std::string_view piece) { static_cast<void>(to_sink(piece)); });
+    }
     // The first frame: the whole screen, as it is before the first byte.
     tick(0);
   }
@@ -100,7 +103,8 @@ class GifAnimation final : public StreamTranslator {
     // A frame's bytes leave at once where they can: the memory is then that
     // of one frame.
     if (has_sink()) static_cast<void>(to_sink(gif_->take_output()));
-    pending_ = cbm_screen::draw_area(*screen_, cbm_screen::area_of(runs), *font_, style_);
+    // Its cells are kept until it is shown, and drawn only then.
+    pending_ = cbm_screen::take_area(*screen_, cbm_screen::area_of(runs));
     pending_time_ = time;
     ++frames_;
     // One frame is kept for the screen at the end.
@@ -116,7 +120,7 @@ class GifAnimation final : public StreamTranslator {
     if (!pending_) return;
     long long delay = until - pending_time_;
     const int first = static_cast<int>(std::min<long long>(delay, cbm_screen::kMaxGifDelay));
-    gif_->add_frame(*pending_, first);
+    gif_->add_area(*pending_, *font_, style_, first);
     delay -= first;
     while (delay > 0) {
       cbm_screen::PlacedPicture dot;
@@ -137,7 +141,7 @@ class GifAnimation final : public StreamTranslator {
   std::optional<cbm_screen::PacedPrint> printer_;
   std::optional<cbm_screen::ShownScreen> shown_;
   std::optional<cbm_screen::GifEncoder> gif_;
-  std::optional<cbm_screen::PlacedPicture> pending_;
+  std::optional<cbm_screen::AreaCells> pending_;
   long long pending_time_ = 0;
   long long frames_ = 0;
   bool capped_ = false;

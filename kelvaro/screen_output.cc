@@ -7,6 +7,7 @@
 #include "cli/screen_values.h"
 #include "kelvaro/ansi_output.h"
 #include "screen/charset_guess.h"
+#include "screen/kept_rows.h"
 #include "screen/png_renderer.h"
 #include "screen/text_renderer.h"
 
@@ -38,9 +39,6 @@ constexpr int kMaxRows = 1000;
 constexpr int kMaxScale = 16;
 // The largest picture drawn: its pixels are held in memory, a byte each.
 constexpr long long kMaxPixels = 64LL << 20;
-// What a default font that cannot be opened is told with.
-constexpr const char* kInstallFonts =
-    " (install fonts-sixtyfour and fonts-unifont, or choose a font with --font=FILE)";
 
 std::span<const std::uint8_t> as_bytes(ByteView bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -157,7 +155,7 @@ class RowCounter final : public cbm_screen::ScrollObserver {
 class ScrollBack final : public cbm_screen::ScrollObserver {
  public:
   ScrollBack(RowCounter& counter, int width, const cbm_screen::PictureStyle& style, int rows)
-      : counter_(counter), width_(width) {
+      : counter_(counter), kept_(width) {
     // The rows a picture of the maximum size has room for, the screen's own
     // rows taken off.
     const cbm_screen::PictureSize one = cbm_screen::picture_size(width, 1, style);
@@ -168,32 +166,30 @@ class ScrollBack final : public cbm_screen::ScrollObserver {
   }
   void scrolled_off(std::span<const cbm_screen::Cell> row, CbmCharset set) override {
     counter_.scrolled_off(row, set);
-    if (static_cast<long long>(sets_.size()) >= limit_) {
+    if (static_cast<long long>(kept_.size()) >= limit_) {
       fail_file("more than " + std::to_string(limit_) +
                 " rows scrolled off, more than a picture kelvaro draws holds with the screen; "
                 "leave out --scroll-back, or choose a smaller --scale");
     }
-    cells_.insert(cells_.end(), row.begin(), row.end());
-    sets_.push_back(set);
+    kept_.add(row, set);
   }
-  /// The rows kept, top to bottom, then those of `screen`.
-  std::vector<cbm_screen::PictureRow> rows_with(const cbm_screen::Screen& screen) const {
-    std::vector<cbm_screen::PictureRow> rows;
-    const auto width = static_cast<std::size_t>(width_);
-    for (std::size_t r = 0; r < sets_.size(); ++r) {
-      rows.push_back(
-          {std::span<const cbm_screen::Cell>(cells_).subspan(r * width, width), sets_[r]});
-    }
-    for (const cbm_screen::PictureRow& row : cbm_screen::screen_rows(screen)) rows.push_back(row);
-    return rows;
+  /// The lines of the picture of the rows kept, top to bottom, then those of
+  /// `screen`.
+  cbm_screen::PictureLines lines_with(const cbm_screen::Screen& screen, cbm_screen::CellFont& font,
+                                      const cbm_screen::PictureStyle& style) {
+    const std::size_t kept = kept_.size();
+    return {kept + static_cast<std::size_t>(screen.rows()),
+            [this, kept, &screen](std::size_t r) -> cbm_screen::PictureRow {
+              if (r < kept) return kept_.row(r);
+              return {screen.row(static_cast<int>(r - kept)), screen.charset()};
+            },
+            screen.width(), font, style};
   }
 
  private:
   RowCounter& counter_;
-  int width_;
   long long limit_;
-  std::vector<cbm_screen::Cell> cells_;
-  std::vector<CbmCharset> sets_;
+  cbm_screen::KeptRows kept_;
 };
 
 class PictureScreen final : public StreamTranslator {
@@ -229,8 +225,7 @@ class PictureScreen final : public StreamTranslator {
     cbm_screen::PngSink sink;
     if (has_sink()) sink = [this](std::string_view piece) { to_sink(piece); };
     if (kept_) {
-      const std::vector<cbm_screen::PictureRow> rows = kept_->rows_with(*screen_);
-      cbm_screen::PictureLines lines(rows, screen_->width(), *font_, style_);
+      cbm_screen::PictureLines lines = kept_->lines_with(*screen_, *font_, style_);
       out_ = cbm_screen::encode_png(lines, sink);
     } else {
       out_ = cbm_screen::render_png(*screen_, *font_, style_, sink);
@@ -468,10 +463,8 @@ void take_screen_option(ScreenChoices& c, int id, ByteView value) {
       break;
     case kFont:
       if (v.empty()) fail_usage("the font file of --font is empty");
-      // The chosen font first; Unifont, where installed, fills in its gaps.
-      c.fonts = cbm_screen::default_font_files();
-      c.fonts.insert(c.fonts.begin(), v);
-      c.font_chosen = true;
+      // The chosen font first; the default fonts' glyphs fill in its gaps.
+      c.font_file = v;
       break;
     case kScale:
       if (const auto n = option_number(value, 1, kMaxScale)) {
@@ -517,18 +510,16 @@ std::unique_ptr<StreamTranslator> make_screen_stream(ScreenChoices& c,
     return std::make_unique<SauceLeftOut>(
         std::make_unique<TextScreen>(start, c.colour, c.background, file));
   }
-  if (!c.font) {
+  if (!c.font && c.font_file.empty()) {
+    // The default fonts' glyphs, built in: no file to read.
+    c.font = cbm_screen::CellFont::built_in(cbm_screen::kCellPixels * c.scale);
+  } else if (!c.font) {
     // A font that is not a regular file (a FIFO would keep the open waiting)
     // is refused before it is opened.
-    if (const ByteString fault = file.regular_file_fault(c.fonts.front()); !fault.empty()) {
-      fail_file("the font " + fault, c.fonts.front());
+    if (const ByteString fault = file.regular_file_fault(c.font_file); !fault.empty()) {
+      fail_file("the font " + fault, c.font_file);
     }
-    try {
-      c.font = cbm_screen::CellFont::open(c.fonts, cbm_screen::kCellPixels * c.scale);
-    } catch (RunFailure& failure) {
-      if (!c.font_chosen) failure.message += kInstallFonts;
-      throw;
-    }
+    c.font = cbm_screen::CellFont::chosen(c.font_file, cbm_screen::kCellPixels * c.scale);
   }
   if (c.output == ScreenOutput::animation) {
     return std::make_unique<SauceLeftOut>(

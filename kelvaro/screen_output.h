@@ -28,8 +28,8 @@ struct ScreenChoices {
   ColourChoice colour = ColourChoice::automatic;
   /// --png draws the rows that scrolled off above the screen.
   bool scroll_back = false;
-  std::vector<std::string> fonts = cbm_screen::default_font_files();
-  bool font_chosen = false;
+  /// The font of --font; without it, the default fonts' glyphs built in.
+  std::string font_file;
   /// -u and --fit, for --ansi.
   bool utf8 = false;
   bool fit = false;

@@ -5,7 +5,10 @@
 // colour table), written as a GIF by giflib as the frames come.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/cbm_screen.h"
 #include "screen/cell_font.h"
@@ -32,6 +35,17 @@ struct PlacedPicture {
 PlacedPicture draw_area(const Screen& screen, const CellArea& area, CellFont& font,
                         const PictureStyle& style);
 
+/// The cells of an area of a screen as they are now, kept to be drawn as a
+/// frame later: its band of rows, each the screen's width.
+struct AreaCells {
+  CellArea area;
+  int columns = 0;  // of the screen
+  int rows = 0;     // of the screen
+  CbmCharset set = CbmCharset::text;
+  std::vector<Cell> cells;
+};
+AreaCells take_area(const Screen& screen, const CellArea& area);
+
 /// A GIF89a animation of `width` by `height` pixels, written as its frames
 /// come: each frame is drawn over those before (they stay), shown for its
 /// delay; it plays once and stays on its last frame. The bytes go out as
@@ -48,6 +62,13 @@ class GifEncoder {
   /// kMaxGifDelay), inside the picture. A failure (fail_file) when giflib
   /// fails.
   void add_frame(const PlacedPicture& frame, int delay);
+  /// Adds the frame of `cells`, the pixels draw_area draws of them, drawn a
+  /// line at a time as giflib takes them: no frame's picture is held.
+  void add_area(const AreaCells& cells, CellFont& font, const PictureStyle& style, int delay);
+  /// Where the bytes go as add_area makes them, once they add up to a piece
+  /// of 16 KiB, rather than wait for take_output: a frame of a large picture
+  /// is then never held whole, drawn or compressed.
+  void set_sink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
   /// Ends the file; no frame may follow.
   void finish();
   /// The bytes made since the last call.
@@ -56,11 +77,14 @@ class GifEncoder {
   long long size() const { return size_; }
 
  private:
+  void start_frame(int left, int top, int width, int height, int delay);
+  void put_line(std::uint8_t* line, int width);
   static int write_bytes(GifFileType* gif, const std::uint8_t* data, int length);
   [[noreturn]] void fail(int error) const;
 
   GifFileType* gif_ = nullptr;
   std::string out_;
+  std::function<void(std::string_view)> sink_;
   long long size_ = 0;
 };
 

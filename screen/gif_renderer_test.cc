@@ -120,5 +120,39 @@ TEST_F(GifRenderer, AnAreaIsThoseCellsOfTheWholePicture) {
   }
 }
 
+// A frame drawn a line at a time from the cells taken is the frame of the
+// picture draw_area cuts, byte for byte; with a sink, its pieces and what
+// is left make the same file.
+TEST_F(GifRenderer, AnAreaDrawnALineAtATimeIsTheAreaCut) {
+  for (const int width : {40, 80}) {
+    for (const int scale : {1, 2, 16}) {
+      Screen screen({.width = width});
+      testing::print_all(screen,
+                         "\x1c"
+                         "HELLO\r\x12"
+                         "WORLD\x92\r\r   \x9e"
+                         "X\x0e\xa6\xb0");
+      auto font = CellFont::built_in(kCellPixels * scale);
+      const PictureStyle style{scale, 6, 14};
+      const PictureSize size = picture_size(width, screen.rows(), style);
+      const std::vector<CellArea> areas = {{0, 0, 25, width}, {1, 2, 4, 5}, {24, 0, 25, 1}};
+      GifEncoder cut(static_cast<int>(size.width), static_cast<int>(size.height));
+      GifEncoder drawn(static_cast<int>(size.width), static_cast<int>(size.height));
+      std::string pieces;
+      drawn.set_sink([&pieces](std::string_view piece) { pieces.append(piece); });
+      for (const CellArea& area : areas) {
+        cut.add_frame(draw_area(screen, area, *font, style), 3);
+        drawn.add_area(take_area(screen, area), *font, style, 3);
+      }
+      cut.finish();
+      drawn.finish();
+      const std::string whole = cut.take_output();
+      EXPECT_EQ(pieces + drawn.take_output(), whole) << width << " " << scale;
+      // A large frame goes out in pieces as it is made.
+      EXPECT_EQ(!pieces.empty(), scale == 16) << width << " " << scale;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cbm_screen

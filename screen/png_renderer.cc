@@ -27,7 +27,13 @@ std::vector<PictureRow> screen_rows(const Screen& screen) {
 
 PictureLines::PictureLines(std::span<const PictureRow> rows, int columns, CellFont& font,
                            const PictureStyle& style)
-    : rows_(rows),
+    : PictureLines(
+          rows.size(), [rows](std::size_t r) { return rows[r]; }, columns, font, style) {}
+
+PictureLines::PictureLines(std::size_t count, RowAt row_at, int columns, CellFont& font,
+                           const PictureStyle& style)
+    : count_(count),
+      row_at_(std::move(row_at)),
       columns_(columns),
       font_(font),
       style_(style),
@@ -35,13 +41,13 @@ PictureLines::PictureLines(std::span<const PictureRow> rows, int columns, CellFo
       left_(kBorderWidth * style.scale * aspect_),
       top_(kBorderHeight * style.scale * aspect_),
       cell_height_(font.size() * aspect_) {
-  const PictureSize size = picture_size(columns, static_cast<long long>(rows.size()), style);
+  const PictureSize size = picture_size(columns, static_cast<long long>(count), style);
   width_ = static_cast<int>(size.width);
   height_ = static_cast<int>(size.height);
 }
 
 void PictureLines::take_row(std::size_t r) {
-  const PictureRow& row = rows_[r];
+  const PictureRow row = row_at_(r);
   const std::size_t cells =
       std::min(static_cast<std::size_t>(std::max(columns_, 0)), row.cells.size());
   glyphs_.resize(cells);
@@ -61,18 +67,29 @@ void PictureLines::line(int y, std::uint8_t* out) {
   const auto width = static_cast<std::size_t>(width_);
   std::fill(out, out + width, static_cast<std::uint8_t>(style_.border));
   const long long inside = static_cast<long long>(y) - top_;
-  if (inside < 0 || inside >= static_cast<long long>(rows_.size()) * cell_height_) return;
+  if (inside < 0 || inside >= static_cast<long long>(count_) * cell_height_) return;
   const auto r = static_cast<std::size_t>(inside / cell_height_);
   if (r != taken_) take_row(r);
-  // Each row of the glyph `aspect` times, for pixels that tall.
+  // Each row of the glyph `aspect` times, for pixels that tall; each of its
+  // pixels `repeat` times in both directions, the cell's size.
   const int cell = font_.size();
-  const auto glyph_row = static_cast<std::size_t>(inside % cell_height_ / aspect_ * cell);
+  const int y_in_cell = static_cast<int>(inside % cell_height_ / aspect_);
   std::uint8_t* at = out + left_;
   for (std::size_t c = 0; c < glyphs_.size(); ++c, at += cell) {
-    const std::uint8_t* in = glyphs_[c]->data() + glyph_row;
+    const CellFont::Glyph& glyph = *glyphs_[c];
     const std::uint8_t ink = inks_[c];
     const std::uint8_t paper = papers_[c];
-    for (int x = 0; x < cell; ++x) at[x] = in[x] ? ink : paper;
+    const int gy = y_in_cell / glyph.repeat;
+    int x = 0;
+    if (gy < glyph.grid) {
+      const std::uint8_t* in =
+          glyph.ink.data() + static_cast<std::size_t>(gy) * static_cast<std::size_t>(glyph.grid);
+      for (int gx = 0; gx < glyph.grid && x < cell; ++gx) {
+        const std::uint8_t colour = in[gx] ? ink : paper;
+        for (int k = 0; k < glyph.repeat && x < cell; ++k) at[x++] = colour;
+      }
+    }
+    for (; x < cell; ++x) at[x] = paper;
   }
 }
 
@@ -130,6 +147,15 @@ struct PngWriter {
   ~PngWriter() { png_destroy_write_struct(&png, &info); }
 };
 
+// The bits of zlib's window: the smallest from 13 to 15 whose window reaches
+// back two lines of `line_bytes` (each one byte more for its filter type),
+// less the 262 bytes zlib keeps ahead of a match.
+int window_bits(std::size_t line_bytes) {
+  int bits = 13;
+  while (bits < 15 && (std::size_t{1} << bits) - 262 < 2 * (line_bytes + 1)) ++bits;
+  return bits;
+}
+
 // Starts the file: its header and palette.
 bool write_start(png_structp png, png_infop info, int width, int height) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -144,6 +170,12 @@ bool write_start(png_structp png, png_infop info, int width, int height) {
   png_set_PLTE(png, info, palette, 16);
   // A picture in a palette compresses best unfiltered, as libpng advises.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // zlib's state takes 4 times its window and 2^(9 + memory level) bytes
+  // (256 KiB as zlib sets it). Its matches are mostly the same run of pixels
+  // a line or two above, so a window of two lines loses little: 96 KiB in
+  // all for the usual sizes, the file 1 % larger or less.
+  png_set_compression_window_bits(png, window_bits(static_cast<std::size_t>(width + 1) / 2));
+  png_set_compression_mem_level(png, 7);
   png_write_info(png, info);
   return true;
 }

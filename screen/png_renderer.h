@@ -72,6 +72,12 @@ class PictureLines {
  public:
   PictureLines(std::span<const PictureRow> rows, int columns, CellFont& font,
                const PictureStyle& style);
+  /// The lines of `count` rows that `row_at` hands out: row r's cells need
+  /// stay valid only until the next call, and the rows are asked for top to
+  /// bottom (each once as the lines are drawn in order).
+  using RowAt = std::function<PictureRow(std::size_t r)>;
+  PictureLines(std::size_t count, RowAt row_at, int columns, CellFont& font,
+               const PictureStyle& style);
   int width() const { return width_; }
   int height() const { return height_; }
   /// Line `y` (0 at the top), width() colour numbers into `out`.
@@ -81,7 +87,8 @@ class PictureLines {
   /// The glyph and colours of each cell of row `r`, for its lines.
   void take_row(std::size_t r);
 
-  std::span<const PictureRow> rows_;
+  std::size_t count_;
+  RowAt row_at_;
   int columns_;
   CellFont& font_;
   PictureStyle style_;
@@ -92,7 +99,7 @@ class PictureLines {
   int width_ = 0;
   int height_ = 0;
   std::size_t taken_ = ~std::size_t{0};  // the row whose cells are below
-  std::vector<const CellFont::Bitmap*> glyphs_;
+  std::vector<const CellFont::Glyph*> glyphs_;
   std::vector<std::uint8_t> inks_;
   std::vector<std::uint8_t> papers_;
 };

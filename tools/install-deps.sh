@@ -11,6 +11,7 @@ build_packages=(
   libicu-dev        # transliteration of scripts code page 437 lacks
   libfreetype-dev   # the glyphs of a screen drawn as a picture
   libpng-dev        # the picture itself
+  zlib1g-dev        # the rows that scrolled off a picture, kept compressed
   libgif-dev        # the screen drawn in motion, as an animated GIF
   fonts-sixtyfour   # the default font, the machine's own glyphs on its grid
   fonts-unifont     # the glyphs it lacks: it covers every CBM glyph
