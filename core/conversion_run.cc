@@ -16,6 +16,10 @@ namespace {
 // How often the progress dots of a disk file go to the console: often enough to
 // look continuous, rarely enough that printing them costs nothing.
 constexpr std::uint64_t kDotsEveryMs = 40;
+// The clock is looked at before one read in this many from a disk file, not
+// before each: a look costs as much as a tenth of the work on a block of the
+// dialogue, and 16 of its blocks take far less than a millisecond.
+constexpr unsigned kReadsPerClockLook = 16;
 
 // Between the blocks of the input: a pending signal ends the run, and the dots
 // counted so far reach the console. Before a read that may wait, the lines
@@ -33,8 +37,14 @@ class BlockGate final : public ReadObserver {
     if (!ticker_) return;
     if (may_wait) {
       ticker_->show();
-    } else if (const std::uint64_t now = clock_.monotonic_ms();
-               now - dots_shown_ms_ >= kDotsEveryMs) {
+      return;
+    }
+    if (reads_to_look_ > 0) {
+      --reads_to_look_;
+      return;
+    }
+    reads_to_look_ = kReadsPerClockLook - 1;
+    if (const std::uint64_t now = clock_.monotonic_ms(); now - dots_shown_ms_ >= kDotsEveryMs) {
       dots_shown_ms_ = now;
       ticker_->show();
     }
@@ -46,6 +56,7 @@ class BlockGate final : public ReadObserver {
   LineWriter& writer_;
   ProgressTicker* ticker_;
   std::uint64_t dots_shown_ms_ = 0;
+  unsigned reads_to_look_ = 0;  // the first read looks
 };
 
 void tick(ProgressTicker* ticker, std::size_t bytes) {

@@ -56,6 +56,41 @@ template <bool kPopcount, bool kLfIsData>
     }
   };
   RunScan scan{.cut = limit, .end = start};
+  if constexpr (kLfIsData) {
+    // The dialogue's way, the one that counts most: a run of CR and CR LF
+    // ends, broken by a lone LF, a NUL or a Ctrl-Z. The same steps as below,
+    // with no choice of ways to carry from word to word.
+    if (limit <= start) return scan;
+    const std::size_t last_word = (limit - 1) / 64;
+    std::size_t w = start / 64;
+    std::uint64_t in_run = ~std::uint64_t{0} << (start % 64);
+    std::uint64_t carry = 0;
+    std::size_t lines = 0;
+    std::size_t lf_count = 0;
+    std::size_t end = start;
+    for (;; ++w, in_run = ~std::uint64_t{0}) {
+      if (w == last_word && limit % 64 != 0) in_run &= (std::uint64_t{1} << (limit % 64)) - 1;
+      std::uint64_t cr = crs[w] & in_run;
+      std::uint64_t lf = lfs[w] & in_run;
+      const std::uint64_t after_cr = cr << 1 | carry;
+      carry = cr >> 63;
+      const std::uint64_t breaks = (stops[w] & in_run & ~cr & ~lf) | (lf & ~after_cr);
+      if (breaks != 0) {
+        const std::uint64_t below = (breaks & (0 - breaks)) - 1;
+        cr &= below;
+        lf &= below;
+        scan.cut = w * 64 + static_cast<std::size_t>(__builtin_ctzll(breaks));
+      }
+      if (cr != 0) end = w * 64 + 64 - static_cast<std::size_t>(__builtin_clzll(cr));
+      lines += count(cr);
+      lf_count += count(lf);
+      if (breaks != 0 || w == last_word) break;
+    }
+    scan.end = end;
+    scan.lines = lines;
+    scan.line_end_bytes = lines + lf_count;
+    return scan;
+  }
   bool decided = kLfIsData;
   bool lone = false;
   std::size_t lines = 0;
@@ -181,8 +216,7 @@ void LineReader::opened(platform::FileHandle handle) {
   reads_may_wait_ = run_.io.reads_may_wait(handle_);
 }
 
-platform::IoResult LineReader::read_into(std::uint8_t* to, std::size_t size) {
-  if (!from_memory_) return run_.io.read(handle_, to, size);
+platform::IoResult LineReader::read_from_memory(std::uint8_t* to, std::size_t size) {
   platform::IoResult result;
   if (source_) {
     result.count = source_->read(to, size);
@@ -217,38 +251,37 @@ bool LineReader::fill_block() {
   }
 }
 
-bool LineReader::carry_and_read() {
-  if (observer_) observer_->before_read(reads_may_wait_);
-  // The carried bytes go just before a cache line, where the read begins; the
-  // bytes before them are no longer looked at.
-  const std::size_t carried = count_ - pos_;
-  const std::size_t read_at = (carried + 63) / 64 * 64;
-  std::memmove(block_ + read_at - carried, block_ + pos_, carried);
-  pos_ = read_at - carried;
-  count_ = read_at;
-  for (;;) {
-    const platform::IoResult result = read_into(block_ + read_at, block_size_);
-    if (result.error == platform::DosError::interrupted) {
-      stop_if_signalled(run_.signals);
-      continue;
-    }
-    if (result.error != platform::DosError::none) {
+platform::IoResult LineReader::read_again(std::uint8_t* to, std::size_t size,
+                                          platform::IoResult failed) {
+  for (platform::IoResult result = failed;; result = read_into(to, size)) {
+    if (result.error == platform::DosError::none) return result;
+    if (result.error != platform::DosError::interrupted) {
       fail(read_error(result.error), Site::input_read, result.error, result.os_error);
     }
-    // Nothing came: the file has ended, and the next take finds the end of
-    // the data after the carried bytes without reading again.
-    if (result.count == 0) end_of_file_ = true;
-    count_ += result.count;
-    bytes_read_ += result.count;
-    // The carried bytes hold no stop: only the bytes read are marked.
-    const std::size_t first = read_at / 64;
-    const std::size_t words = (count_ + 63) / 64;
-    for (std::size_t w = 0; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
-    stop_bits(block_ + read_at, result.count, !device_, stops_.get() + first, crs_.get() + first,
-              lfs_.get() + first);
-    stops_[words] = stops_[words + 1] = 0;
-    return result.count > 0;
+    stop_if_signalled(run_.signals);
   }
+}
+
+bool LineReader::carried_read(std::size_t read_at, std::size_t count) {
+  // Nothing came: the file has ended, and the next take finds the end of
+  // the data after the carried bytes without reading again.
+  if (count == 0) end_of_file_ = true;
+  count_ += count;
+  bytes_read_ += count;
+  // The carried bytes hold no stop: only the bytes read are marked. The
+  // words before the carried bytes' are never looked at again.
+  const std::size_t first = read_at / 64;
+  const std::size_t words = (count_ + 63) / 64;
+  // Mostly a single word, which a loop would clear with three calls.
+  if (const std::size_t from = pos_ / 64; first - from == 1) {
+    stops_[from] = crs_[from] = lfs_[from] = 0;
+  } else {
+    for (std::size_t w = from; w < first; ++w) stops_[w] = crs_[w] = lfs_[w] = 0;
+  }
+  stop_bits(block_ + read_at, count, !device_, stops_.get() + first, crs_.get() + first,
+            lfs_.get() + first);
+  stops_[words] = stops_[words + 1] = 0;
+  return count > 0;
 }
 
 void LineReader::mark_stops() {

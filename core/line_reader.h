@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "chars/byte_string.h"
@@ -187,7 +188,32 @@ class LineReader final {
   bool can_carry() const {
     return !device_ && !end_of_data_ && !end_of_file_ && count_ - pos_ <= carry_limit_;
   }
-  bool carry_and_read();
+  /// Moves the bytes not yet handed out to the front and reads the next block
+  /// after them (see top_up). Inline, with the read of the file inline too:
+  /// the system's return from a read leaves the processor no prediction of
+  /// the returns after it, and each function between the read and the
+  /// conversion loop would cost one.
+  bool carry_and_read() {
+    if (observer_) observer_->before_read(reads_may_wait_);
+    // The carried bytes go just before a cache line, where the read begins; the
+    // bytes before them are no longer looked at.
+    const std::size_t carried = count_ - pos_;
+    const std::size_t read_at = (carried + 63) / 64 * 64;
+    std::memmove(block_ + read_at - carried, block_ + pos_, carried);
+    pos_ = read_at - carried;
+    count_ = read_at;
+    platform::IoResult result = read_into(block_ + read_at, block_size_);
+    if (result.error != platform::DosError::none) [[unlikely]] {
+      result = read_again(block_ + read_at, block_size_, result);
+    }
+    return carried_read(read_at, result.count);
+  }
+  /// After a read that `failed`: reads again while a signal that does not end
+  /// the run cut it short, and fails as a read fails otherwise.
+  platform::IoResult read_again(std::uint8_t* to, std::size_t size, platform::IoResult failed);
+  /// The bookkeeping of carry_and_read after its read of `count` bytes at
+  /// `read_at`: the counts and the stop bits of the bytes read.
+  bool carried_read(std::size_t read_at, std::size_t count);
   bool take(std::uint8_t& byte);
   bool take_from_block(std::uint8_t& byte);
   void give_back() { --pos_; }
@@ -237,7 +263,13 @@ class LineReader final {
   /// The three bit maps of the block's bytes, after a read.
   void mark_stops();
   /// Reads up to `size` bytes from the file, or from the bytes of attach_bytes.
-  platform::IoResult read_into(std::uint8_t* to, std::size_t size);
+  /// Taken into the body of each read (see carry_and_read).
+  platform::IoResult read_into(std::uint8_t* to, std::size_t size) {
+    if (!from_memory_) [[likely]]
+      return run_.io.read(handle_, to, size);
+    return read_from_memory(to, size);
+  }
+  platform::IoResult read_from_memory(std::uint8_t* to, std::size_t size);
   /// The bytes of attach_bytes, and how far they have been read; or the
   /// source of attach_source.
   ByteString memory_;

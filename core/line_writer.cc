@@ -116,21 +116,14 @@ void LineWriter::write_block() {
     }
   }
   const platform::IoResult result = run_.io.write(handle_, block_, size);
-  const std::size_t rest = count_ - size;
+  if (result.error != DosError::none) write_failed(result);
+  move_on(size);
+}
+
+void LineWriter::write_failed(platform::IoResult result) {
   count_ = 0;  // a failed block takes what followed it along
   // A write that a signal cut short ends the run by that signal.
   if (result.error == DosError::interrupted) stop_if_signalled(run_.signals);
-  if (result.error == DosError::none) {
-    // The rest stays where it is, the block now starting at it, until the
-    // block would leave too little room behind it: then it goes to the front.
-    block_ = rest == 0 ? storage_.get() : block_ + size;
-    if (block_ - storage_.get() > static_cast<std::ptrdiff_t>(kRunway)) {
-      std::memmove(storage_.get(), block_, rest);
-      block_ = storage_.get();
-    }
-    count_ = rest;
-    return;
-  }
   if (result.error == DosError::disk_full) {
     // The disk is full: the file keeps what it took and is closed at once.
     open_ = false;
@@ -138,10 +131,6 @@ void LineWriter::write_block() {
     fail(kErrDiskFull, Site::output_write, result.error, result.os_error);
   }
   fail(write_error(result.error), Site::output_write, result.error, result.os_error);
-}
-
-void LineWriter::spill() {
-  while (count_ > block_size_) write_block();
 }
 
 void LineWriter::close() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "chars/byte_string.h"
@@ -101,7 +102,38 @@ class LineWriter final {
   /// for a stream, up to the last line end in them) and keeps the rest for the
   /// next block.
   void write_block();
-  void spill();
+  /// Writes the full blocks out. Inline, as commit_bytes and commit_line are,
+  /// with the write of a plain full block inline too: the system's return
+  /// from a write leaves the processor no prediction of the returns after
+  /// it, and each function between the write and the conversion loop would
+  /// cost one.
+  void spill() {
+    while (count_ > block_size_) {
+      if (cut_pending_ || keeps_up_) [[unlikely]] {
+        write_block();
+        continue;
+      }
+      const platform::IoResult result = run_.io.write(handle_, block_, block_size_);
+      if (result.error != platform::DosError::none) [[unlikely]]
+        write_failed(result);
+      move_on(block_size_);
+    }
+  }
+  /// After a block of `size` bytes went out: the rest stays where it is, the
+  /// block now starting at it, until the block would leave too little room
+  /// behind it; then it goes to the front.
+  void move_on(std::size_t size) {
+    const std::size_t rest = count_ - size;
+    block_ = rest == 0 ? storage_.get() : block_ + size;
+    if (block_ - storage_.get() > static_cast<std::ptrdiff_t>(kRunway)) {
+      std::memmove(storage_.get(), block_, rest);
+      block_ = storage_.get();
+    }
+    count_ = rest;
+  }
+  /// Ends the run as a failed write of a block does; what the block held is
+  /// given up with it.
+  [[noreturn]] void write_failed(platform::IoResult result);
   void drop_handle();
 
   RunContext& run_;

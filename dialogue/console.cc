@@ -14,9 +14,11 @@ void ConsoleChannel::open() {
 
 void ConsoleChannel::flush() {
   if (held_.empty()) return;
-  const ByteString text = std::move(held_);
+  // What is written is no longer held, even when the write fails; the two
+  // strings trade places so that both keep their memory for the next dots.
+  shown_.swap(held_);
   held_.clear();
-  write_out(text);
+  write_out(shown_);
 }
 
 void ConsoleChannel::close() {

@@ -58,6 +58,7 @@ class ConsoleChannel final : public ProgressDisplay {
   const platform::SignalWatch& signals_;
   bool open_ = false;
   ByteString held_;
+  ByteString shown_;  // what flush writes, held_'s of before
   /// What the screen shows of the current line, erasures applied: the bytes
   /// of line_ from line_start_ on (at most kMaxLineCopy).
   ByteString line_;

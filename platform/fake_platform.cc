@@ -24,7 +24,7 @@ bool FakePlatform::fails_now(FakeCall kind) {
 }
 
 FileHandle FakePlatform::open_handle(const Bytes& name, bool created) {
-  handles_[next_handle_] = {name, 0, created};
+  handles_[next_handle_] = {name, &files.at(name), 0, created};
   return next_handle_++;
 }
 
@@ -126,7 +126,7 @@ OpenResult FakePlatform::open_read(const Bytes& name) {
   const FakeFile& f = files.at(*entry);
   if (f.open_error != DosError::none) return {-1, f.open_error};
   if (f.directory) return {-1, DosError::access_denied};
-  handles_[next_handle_] = {*entry, 0};
+  handles_[next_handle_] = {*entry, &files.at(*entry), 0};
   return {next_handle_++, DosError::none};
 }
 
@@ -136,10 +136,10 @@ OpenResult FakePlatform::create_exclusive(const Bytes& name) {
   if (directory_gone) return {-1, DosError::path_not_found};
   if (find(name)) return {-1, DosError::already_exists};
   if (create_error != DosError::none) return {-1, create_error};
-  files[name] = FakeFile{};
-  files[name].device = create_as_device;
-  files[name].capacity = new_file_capacity;
-  handles_[next_handle_] = {name, 0, true};
+  FakeFile& made = files[name] = FakeFile{};
+  made.device = create_as_device;
+  made.capacity = new_file_capacity;
+  handles_[next_handle_] = {name, &made, 0, true};
   return {next_handle_++, DosError::none};
 }
 
@@ -150,15 +150,15 @@ FakePlatform::Open& FakePlatform::handle(FileHandle h) {
 }
 
 FileKind FakePlatform::file_kind(FileHandle h) {
-  return files.at(handle(h).name).device ? FileKind::character_device : FileKind::disk;
+  return file_of(handle(h)).device ? FileKind::character_device : FileKind::disk;
 }
 
 DosError FakePlatform::set_raw(FileHandle h) {
-  return files.at(handle(h).name).raw_error;
+  return file_of(handle(h)).raw_error;
 }
 
 bool FakePlatform::reads_may_wait(FileHandle h) {
-  const FakeFile& f = files.at(handle(h).name);
+  const FakeFile& f = file_of(handle(h));
   return f.device || f.pipe;
 }
 
@@ -166,24 +166,27 @@ IoResult FakePlatform::read(FileHandle h, std::uint8_t* buffer, std::size_t size
   console_at_read.push_back(console.size());
   Open& o = handle(h);
   if (fails_now(FakeCall::read)) return {0, countdown.error};
-  const FakeFile& f = files.at(o.name);
+  const FakeFile& f = file_of(o);
   if (o.position >= f.read_fails_after) return {0, f.read_error};
   std::size_t n = std::min({size, f.read_chunk, f.data.size() - std::min(o.position, f.data.size()),
                             f.read_fails_after - o.position});
+  // The compiler's own loop of 16-byte moves: the library's copy, with wider
+  // stores, measures slower here, where the reader's scan loads the bytes
+  // again at once.
   std::copy_n(f.data.begin() + static_cast<std::ptrdiff_t>(o.position), n, buffer);
   o.position += n;
   return {n, DosError::none};
 }
 
 std::optional<std::uint64_t> FakePlatform::placed_size(FileHandle h) {
-  const FakeFile& f = files.at(handle(h).name);
+  const FakeFile& f = file_of(handle(h));
   if (f.device || f.pipe) return std::nullopt;
   return f.data.size();
 }
 
 IoResult FakePlatform::read_at(FileHandle h, std::uint64_t offset, std::uint8_t* buffer,
                                std::size_t size) {
-  const FakeFile& f = files.at(handle(h).name);
+  const FakeFile& f = file_of(handle(h));
   if (fails_now(FakeCall::read)) return {0, countdown.error};
   if (offset + size > f.read_fails_after) return {0, f.read_error};
   const std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, f.data.size()));
@@ -197,7 +200,7 @@ IoResult FakePlatform::write(FileHandle h, const std::uint8_t* data, std::size_t
   Open& o = handle(h);
   if (fails_now(FakeCall::write)) return {0, countdown.error};
   o.created_unwritten = false;
-  FakeFile& f = files.at(o.name);
+  FakeFile& f = file_of(o);
   if (f.write_error != DosError::none) return {0, f.write_error};
   const std::size_t room = f.capacity > o.position ? f.capacity - o.position : 0;
   const std::size_t n = std::min(size, room);
@@ -215,7 +218,7 @@ DosError FakePlatform::truncate_here(FileHandle h) {
   ++truncations;
   Open& o = handle(h);
   if (fails_now(FakeCall::truncate)) return countdown.error;
-  Bytes& data = files.at(o.name).data;
+  Bytes& data = file_of(o).data;
   if (o.created_unwritten && data.empty()) return DosError::none;
   ++cuts_made;
   data.resize(o.position);
@@ -225,7 +228,7 @@ DosError FakePlatform::truncate_here(FileHandle h) {
 DosError FakePlatform::seek_end(FileHandle h) {
   Open& o = handle(h);
   if (fails_now(FakeCall::seek)) return countdown.error;
-  o.position = files.at(o.name).data.size();
+  o.position = file_of(o).data.size();
   return DosError::none;
 }
 

@@ -5,6 +5,7 @@
 // and an end of the program that throws instead of leaving the process.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -133,7 +134,7 @@ class FakePlatform final : public Platform {
   /// command line that writes to '-'.
   void open_standard_output(const Bytes& name) {
     files[name].device = true;
-    handles_[1] = {name, 0, false};
+    handles_[1] = {name, &files[name], 0, false};
   }
   /// Whether `handle` is open.
   bool is_open(FileHandle handle) const { return handles_.count(handle) != 0; }
@@ -201,11 +202,21 @@ class FakePlatform final : public Platform {
  private:
   struct Open {
     Bytes name;
+    /// The entry of `files` it is open on, found once at the open: an entry is
+    /// never taken out of `files` while a handle is open on it (as a system
+    /// keeps an open file), so the reads and writes need no look-up by name.
+    FakeFile* file = nullptr;
     std::size_t position = 0;
     bool created_unwritten = false;
   };
   const Bytes* find(const Bytes& name) const;
   Open& handle(FileHandle h);
+  /// The file a handle is open on; checks, where assertions are on, that it is
+  /// still the entry of its name.
+  FakeFile& file_of(const Open& o) const {
+    assert(files.count(o.name) != 0 && &files.at(o.name) == o.file);
+    return *o.file;
+  }
   /// Counts a call of `kind`; true when the countdown fails this one.
   bool fails_now(FakeCall kind);
 

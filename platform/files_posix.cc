@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/errno_map.h"
+#include "platform/posix_io.h"
 #include "platform/signals_posix.h"
 
 namespace platform {
@@ -159,9 +160,7 @@ bool PosixFiles::is_empty(FileHandle handle) {
 }
 
 IoResult PosixFiles::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
-  const ssize_t n = ::read(handle, buffer, size);
-  if (n < 0) return {0, dos_error_from_errno(errno), errno};
-  return {static_cast<std::size_t>(n), DosError::none};
+  return posix_read(handle, buffer, size);
 }
 
 std::optional<std::uint64_t> PosixFiles::placed_size(FileHandle handle) {
@@ -182,20 +181,7 @@ IoResult PosixFiles::read_at(FileHandle handle, std::uint64_t offset, std::uint8
 }
 
 IoResult PosixFiles::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(handle, data + done, size - done);
-    if (n < 0) {
-      // A signal cuts the write short only when it ends the program: a pipe
-      // that nobody reads must not hold off SIGTERM.
-      if (errno == EINTR && pending_signal_number() != 0) return {done, DosError::interrupted};
-      if (errno == EINTR) continue;
-      return {done, dos_error_from_errno(errno), errno};
-    }
-    if (n == 0) return {done, DosError::disk_full};  // the device takes no more
-    done += static_cast<std::size_t>(n);
-  }
-  return {done, DosError::none};
+  return posix_write(handle, data, size);
 }
 
 DosError PosixFiles::truncate_here(FileHandle handle) {

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/posix_io.h"
 #include "platform/signals_posix.h"
 #include "platform/standard_streams_posix.h"
 #include "platform/terminal_posix.h"
@@ -325,7 +326,7 @@ IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_
   // A disk file never keeps a read waiting; a pipe or a device may.
   if (!file.regular) {
     if (!wait_readable(handle)) return {0, DosError::interrupted};
-    return PosixFiles::read(handle, buffer, size);
+    return posix_read(handle, buffer, size);
   }
   // A short read that brought the bytes read to the size the file had when it
   // was looked at was at its end: the read after it, which a batch of small
@@ -335,12 +336,17 @@ IoResult PosixPlatform::read(FileHandle handle, std::uint8_t* buffer, std::size_
     file.ended = false;
     return {0, DosError::none};
   }
-  const IoResult result = PosixFiles::read(handle, buffer, size);
+  const IoResult result = posix_read(handle, buffer, size);
   if (result.error == DosError::none) {
     file.got += result.count;
     file.ended = result.count > 0 && result.count < size && file.got == file.size;
   }
   return result;
+}
+
+IoResult PosixPlatform::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
+  if (!unwritten_.empty()) unwritten_.erase(handle);
+  return posix_write(handle, data, size);
 }
 
 DosError PosixPlatform::seek_end(FileHandle handle) {

@@ -51,10 +51,7 @@ class PosixPlatform final : public Platform {
                    std::size_t size) override {
     return PosixFiles::read_at(handle, offset, buffer, size);
   }
-  IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
-    unwritten_.erase(handle);
-    return PosixFiles::write(handle, data, size);
-  }
+  IoResult write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
   /// Cuts the file at the current position; on a file that this run created and
   /// has not written to, which is still empty, there is nothing to cut.
   DosError truncate_here(FileHandle handle) override;
