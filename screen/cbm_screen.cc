@@ -173,23 +173,29 @@ void Screen::print(std::span<const std::uint8_t> bytes) {
   // the byte they stop at is looked at once. Codes that only set the colour or
   // reverse mode outside quote mode, and CR, are done here; everything else,
   // and every byte while inserts are pending, takes the editor's whole path.
-  // The cursor's row is drawn on at once after anything that may move it.
-  Cell* row = row_cells(row_);
+  // The cursor's row is looked up again (and made whole, if a clear left it
+  // blank) where plain bytes come after anything that may move it.
+  Cell* row = nullptr;
   while (end - p >= kStride) {
     if (inserts_ > 0) {
       print(*p++);
-      row = row_cells(row_);
+      row = nullptr;
       continue;
     }
-    const int put = put_plain(p, row + column_, width_ - column_);
-    p += put;
-    column_ += put;
-    if (column_ == width_) {
-      end_of_row();
-      row = row_cells(row_);
-      continue;
+    // A stride is made only where a plain byte comes first: text of control
+    // codes alone (a run of clears) goes byte by byte without it.
+    if (kPlainBytes[*p] != 0) {
+      if (row == nullptr) row = row_cells(row_);
+      const int put = put_plain(p, row + column_, width_ - column_);
+      p += put;
+      column_ += put;
+      if (column_ == width_) {
+        end_of_row();
+        row = nullptr;
+        continue;
+      }
+      if (put == kStride) continue;
     }
-    if (put == kStride) continue;
     const std::uint8_t byte = *p++;
     switch (kByteKinds[byte]) {
       case ByteKind::colour:
@@ -203,14 +209,14 @@ void Screen::print(std::span<const std::uint8_t> bytes) {
         continue;
       case ByteKind::line_end:
         new_line();
-        row = row_cells(row_);
+        row = nullptr;
         continue;
       case ByteKind::plain:
       case ByteKind::other:
         break;
     }
     print(byte);
-    row = row_cells(row_);
+    row = nullptr;
   }
   while (p != end) print(*p++);
 }
