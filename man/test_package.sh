@@ -54,6 +54,12 @@ for field in Package Version Architecture Maintainer Section Description Depends
 done
 [ "$(dpkg-deb -f "$deb" Package)" = cbmtext ] || fail "the package is not named cbmtext"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package does not depend on libc6"
+# ICU and FreeType are opened when a run needs them, not linked, so only the
+# package's own list can name them.
+for library in libicu libfreetype; do
+  dpkg-deb -f "$deb" Depends | grep -q "$library" ||
+    fail "the package does not depend on $library, which the programs open"
+done
 
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
 root=$scratch/root
