@@ -35,22 +35,27 @@ class BlockChannel {
     changed_.notify_all();
   }
 
-  // The parser's side. Whether there is a byte to read: once the block is
-  // read, the next one given, or none at the end.
+  // The parser's side. Whether there is a byte to read: once the block it
+  // took is read, the next one given, or none at the end. The parser reads
+  // its own view of the block it took; the shared one is touched only under
+  // the lock, and a block counts as read only once the parser has taken it
+  // (it may be given between the parser's look at its view and the lock).
   bool more() {
-    if (at_ < block_.size()) return true;
+    if (at_ < current_.size()) return true;
     std::unique_lock lock(mutex_);
-    if (given_) {
+    if (taken_) {
       // The block is read: the caller may go on.
+      taken_ = false;
       given_ = false;
       changed_.notify_all();
     }
     changed_.wait(lock, [this] { return given_ || ended_; });
     at_ = 0;
-    if (!given_) block_ = {};
+    taken_ = given_;
+    current_ = given_ ? block_ : ByteView{};
     return given_;
   }
-  char byte() const { return block_[at_]; }
+  char byte() const { return current_[at_]; }
   void next() { ++at_; }
   // It reads no more.
   void stop() {
@@ -63,9 +68,11 @@ class BlockChannel {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  ByteView block_;
+  ByteView block_;    ///< the block given, under the lock
+  ByteView current_;  ///< the parser's: the block it took
   std::size_t at_ = 0;
   bool given_ = false;
+  bool taken_ = false;  ///< the parser's: it took the block given
   bool ended_ = false;
   bool stopped_ = false;
 };
