@@ -12,18 +12,14 @@
 
 #include "chars/cp437.h"
 #include "core/byte_kernels.h"
+#include "core/kernel_levels.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 std::vector<KernelLevel> levels() {
-  std::vector<KernelLevel> out;
-  for (const KernelLevel level :
-       {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512}) {
-    if (level <= best_kernel_level()) out.push_back(level);
-  }
-  return out;
+  return available_kernel_levels();
 }
 
 struct Read {

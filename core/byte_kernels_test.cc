@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kernel_levels.h"
 #include "core/translation_cache.h"
 #include "dusmeri/dusmeri_profile.h"
 #include "kelvaro/charset_tables.h"
@@ -18,14 +19,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Translate = std::function<ByteString(std::uint8_t)>;
 
-// Every form that this build and this processor have, the scalar one first.
 std::vector<KernelLevel> levels() {
-  std::vector<KernelLevel> out;
-  for (const KernelLevel level :
-       {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512}) {
-    if (level <= best_kernel_level()) out.push_back(level);
-  }
-  return out;
+  return available_kernel_levels();
 }
 
 // Lengths around every width the kernels step by (8, 16, 32) and across the

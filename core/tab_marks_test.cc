@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/kernel_levels.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -38,11 +40,7 @@ Maps by_definition(const Bytes& p, bool later) {
 }
 
 std::vector<KernelLevel> levels() {
-  std::vector<KernelLevel> out;
-  for (const KernelLevel level : {KernelLevel::scalar, KernelLevel::sse2, KernelLevel::avx2}) {
-    if (level <= best_kernel_level()) out.push_back(level);
-  }
-  return out;
+  return available_kernel_levels();
 }
 
 // Random bytes, most of them the ones the maps mark, at every length around
